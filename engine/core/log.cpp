@@ -1,0 +1,91 @@
+// Engine log: one formatted line per call, to stderr, an optional file and every capture.
+#include "engine/log.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace eng {
+namespace {
+
+LogCapture* g_capture = nullptr;
+FILE* g_file = nullptr;
+LogLevel g_stderrLevel = LogLevel::Debug;
+
+const char* levelName(LogLevel l) {
+    switch (l) {
+        case LogLevel::Debug: return "D";
+        case LogLevel::Info: return "I";
+        case LogLevel::Warning: return "W";
+        case LogLevel::Error: return "E";
+    }
+    return "?";
+}
+
+}  // namespace
+
+void logWriteV(LogLevel level, const char* tag, const char* fmt, va_list args) {
+    char stackBuf[512];
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(stackBuf, sizeof stackBuf, fmt, copy);
+    va_end(copy);
+    std::string text;
+    if (n < 0) {
+        text = fmt;
+    } else if (static_cast<size_t>(n) < sizeof stackBuf) {
+        text.assign(stackBuf, static_cast<size_t>(n));
+    } else {
+        text.resize(static_cast<size_t>(n) + 1);
+        std::vsnprintf(text.data(), text.size(), fmt, args);
+        text.resize(static_cast<size_t>(n));
+    }
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+
+    if (level >= g_stderrLevel) std::fprintf(stderr, "%s/%s: %s\n", levelName(level), tag, text.c_str());
+    if (g_file) {
+        std::fprintf(g_file, "%s/%s: %s\n", levelName(level), tag, text.c_str());
+        std::fflush(g_file);
+    }
+    for (LogCapture* c = g_capture; c; c = c->outer_) c->lines_.push_back({level, tag, text});
+}
+
+void logWrite(LogLevel level, const char* tag, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    logWriteV(level, tag, fmt, args);
+    va_end(args);
+}
+
+void gameLog(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    logWriteV(LogLevel::Info, "game", fmt, args);
+    va_end(args);
+}
+
+void logToFile(const std::string& path) {
+    if (g_file) std::fclose(g_file);
+    g_file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+}
+
+void logSetStderrLevel(LogLevel minimum) { g_stderrLevel = minimum; }
+
+LogCapture::LogCapture() : outer_(g_capture) { g_capture = this; }
+
+LogCapture::~LogCapture() {
+    // Captures nest like a stack; unlink this one wherever it is.
+    LogCapture** p = &g_capture;
+    while (*p && *p != this) p = &(*p)->outer_;
+    if (*p) *p = outer_;
+}
+
+bool LogCapture::contains(const std::string& text) const { return count(text) > 0; }
+
+size_t LogCapture::count(const std::string& text) const {
+    size_t n = 0;
+    for (const LogLine& l : lines_)
+        if (l.text.find(text) != std::string::npos) ++n;
+    return n;
+}
+
+}  // namespace eng

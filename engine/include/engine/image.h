@@ -1,0 +1,51 @@
+// Decoded pictures: PNG (libpng) and TIFF (libtiff) into 8-bit RGBA, PNG encoding.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    bool premultiplied = false;
+    std::vector<uint8_t> rgba;  // width * height * 4, rows top to bottom
+
+    bool empty() const { return width <= 0 || height <= 0; }
+    // Multiplies colour by alpha in place (no-op when already premultiplied).
+    void premultiply();
+};
+
+namespace image {
+
+// Larger pictures are refused (a file claiming 100000 x 100000 must not allocate).
+constexpr int kMaxSide = 4096;
+
+// Decodes a PNG or TIFF file held in memory (the format is sniffed from the magic bytes).
+// Straight alpha as stored; nullopt with one log line on any error. `what` names the
+// picture in the log line.
+std::optional<Image> decode(const void* bytes, size_t size, const char* what = "image");
+
+// Reads only the PNG header: width and height. nullopt when not a PNG.
+std::optional<std::pair<int, int>> pngSize(const void* bytes, size_t size);
+
+// Encodes 8-bit RGBA rows (top to bottom) as PNG with alpha. Straight alpha is written:
+// a premultiplied image is un-premultiplied first.
+std::vector<uint8_t> encodePng(const Image& img);
+
+// encodePng + writeFileAtomic (assets.h). False and a log line on failure.
+bool savePng(const Image& img, const std::string& path);
+
+// Loads an asset picture by name, decoded and premultiplied, cached by name: the second
+// call returns the same object without touching the disk. nullptr when missing/broken.
+std::shared_ptr<const Image> loadAsset(const std::string& name);
+// Size of an asset picture without keeping its pixels decoded (PNG header).
+std::optional<std::pair<int, int>> assetSize(const std::string& name);
+void clearCache();
+
+}  // namespace image
+}  // namespace eng

@@ -1,0 +1,29 @@
+# Shared by scripts/run and scripts/test: configure, build and make the asset pack.
+# shellcheck shell=bash
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+# build_tree DIR [cmake options...]: configure once, then build with every core.
+build_tree() {
+  local dir="$1"; shift
+  local opts=("$@")
+  [[ "${CI:-}" == "true" ]] && opts+=(-DWERROR=ON)
+  if [[ ! -f "$dir/CMakeCache.txt" ]]; then
+    echo "== configure $dir"
+    cmake -S "$root" -B "$dir" "${opts[@]}" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+  fi
+  echo "== build $dir ($jobs jobs)"
+  cmake --build "$dir" -j "$jobs" -- --no-print-directory 2>&1 | grep -vE '^\[ *[0-9]+%\]' || true
+  return "${PIPESTATUS[0]}"
+}
+
+# make_assets DIR: the generated asset pack in DIR/assets (does nothing when up to date).
+make_assets() {
+  local dir="$1"
+  local gen="$dir/tools/assetgen/assetgen"
+  if [[ -x "$gen" ]]; then
+    "$gen" --manifest "$root/assets/manifest.json" --assets "$root/assets" --out "$dir/assets"
+  else
+    echo "== asset generator not built; the pack is not made"
+  fi
+}
