@@ -1,0 +1,2 @@
+# Empty dependencies file for engine_random_test.
+# This may be replaced when dependencies are built.
