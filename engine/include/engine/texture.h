@@ -1,0 +1,76 @@
+// Textures of pictures: uploaded once per name, shared by every sprite that shows the
+// picture. Small pictures share atlas pages so consecutive sprites batch. After a lost
+// context every texture is uploaded again in place, so sprites keep their Texture.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/geometry.h"
+#include "engine/ref.h"
+#include "engine/renderer.h"
+
+namespace eng {
+
+struct Image;
+
+class Texture final : public Ref {
+public:
+    // Size of the picture in pixels (= points at scale 1).
+    Size size() const { return {static_cast<float>(width_), static_cast<float>(height_)}; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    TextureId id() const { return id_; }
+    // Texture coordinates of the picture inside its page: u0,v0 = top-left.
+    float u0() const { return u0_; }
+    float v0() const { return v0_; }
+    float u1() const { return u1_; }
+    float v1() const { return v1_; }
+    bool opaque() const { return opaque_; }  // every pixel has alpha 255
+    bool shared() const { return shared_; }  // lives in an atlas page
+    const std::string& name() const { return name_; }
+
+    // A texture of its own from pixels (labels, generated pictures). Premultiplied RGBA.
+    static Texture* fromImage(const Image& img, const std::string& name = {});
+    // Replaces the pixels (same or new size).
+    void setImage(const Image& img);
+    // A texture that shows a render target's texture (see RenderTexture).
+    static Texture* fromTarget(TextureId id, int w, int h);
+
+private:
+    Texture() = default;
+    ~Texture() override;
+    friend class TextureCache;
+
+    std::string name_;
+    TextureId id_;
+    int width_ = 0, height_ = 0;
+    float u0_ = 0, v0_ = 0, u1_ = 1, v1_ = 1;
+    bool opaque_ = false;
+    bool shared_ = false;
+    bool ownsId_ = true;
+    std::shared_ptr<const Image> pixels_;  // kept for re-upload after a lost context
+};
+
+class TextureCache {
+public:
+    static TextureCache& instance();
+
+    // The texture of an asset picture; nullptr (one log line) when missing or broken.
+    Texture* get(const std::string& name);
+    bool has(const std::string& name) const { return byName_.count(name) != 0; }
+    // Drops textures no sprite uses any more.
+    void removeUnused();
+    void clear();
+    // Uploads every texture again (after the renderer's contextLost()).
+    void reloadAll();
+    size_t size() const { return byName_.size(); }
+    // Pictures up to this side join shared atlas pages.
+    static constexpr int kAtlasMaxSide = 256;
+
+private:
+    std::unordered_map<std::string, RefPtr<Texture>> byName_;
+};
+
+}  // namespace eng
