@@ -116,6 +116,10 @@ public:
     RenderStats current() const { return current_; }    // of the frame under way
     void resetStats() { stats_ = current_ = {}; }
 
+    // False for a renderer that keeps only bookkeeping (the null renderer): pictures
+    // are then not decoded, only their sizes read.
+    virtual bool drawsPixels() const { return true; }
+
     // The context was lost and re-created: every handle becomes stale; the backend
     // starts again with no object.
     virtual void contextLost() = 0;
