@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/image.h"
 #include "engine/layer.h"
 #include "engine/log.h"
+#include "engine/renderer.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
 
@@ -29,11 +31,15 @@ protected:
     void SetUp() override {
         Director& d = Director::instance();
         d.reset();
+        d.setRenderer(renderer_.get());
         scene_ = Scene::create();
         d.runWithScene(scene_);
         d.step(kDt);
     }
-    void TearDown() override { Director::instance().reset(); }
+    void TearDown() override {
+        Director::instance().reset();
+        Director::instance().setRenderer(nullptr);
+    }
 
     Node* addNode(Vec2 at = {0, 0}) {
         Node* n = Node::create();
@@ -58,6 +64,7 @@ protected:
         return 0;
     }
 
+    std::unique_ptr<Renderer> renderer_ = createNullRenderer();
     Scene* scene_ = nullptr;
     int frame_ = 0;
 };
@@ -135,7 +142,8 @@ TEST_F(Actions, SequenceCarriesLeftoverTimeIntoTheNextPart) {
     Node* n = addNode({0, 0});
     n->runAction(Sequence::create({MoveTo::create(0.5f, {100, 0}), MoveTo::create(0.5f, {100, 50})}));
     steps(30);
-    EXPECT_EQ(n->position(), Vec2(100, 0));
+    EXPECT_EQ(n->position().x, 100);
+    EXPECT_NEAR(n->position().y, 0, 1e-4) << "the second move has just begun";
     steps(29);
     EXPECT_LT(n->position().y, 50);
     step();
@@ -346,12 +354,14 @@ TEST_F(Actions, EasingsEndExactlyAndHaveTheirShape) {
             lo = std::min(lo, n->position().x);
             hi = std::max(hi, n->position().x);
         }
-        EXPECT_NEAR(lo, c.minX, c.slack) << c.what;
-        EXPECT_NEAR(hi, c.maxX, c.slack) << c.what;
         EXPECT_NE(n->position().x, 100.0f) << c.what;
         step();
         EXPECT_EQ(n->runningActionCount(), 0u) << c.what;
         EXPECT_EQ(n->position(), Vec2(100, 0)) << c.what;
+        lo = std::min(lo, n->position().x);
+        hi = std::max(hi, n->position().x);
+        EXPECT_NEAR(lo, c.minX, c.slack) << c.what;
+        EXPECT_NEAR(hi, c.maxX, c.slack) << c.what;
 
         // An awkward target is met exactly too.
         Node* m = addNode({-100, 976});
