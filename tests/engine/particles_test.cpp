@@ -433,6 +433,14 @@ TEST(ParticleEmitterSim, DurationEndsEmissionThenTheSystemFinishes) {
     EXPECT_GE(steps, 28);  // the last particle lives its 0.5 s
     EXPECT_LE(steps, 31);
 
+    // A duration that ends inside a step emits for the part of the step before its end:
+    // 0.255 s at 60 per second is 15 particles, though 16 steps start before 0.255 s.
+    ParticleConfig odd = plainConfig();
+    odd.duration = 0.255f;
+    ParticleEmitter o = makeEmitter(odd);
+    run(o, 30);
+    EXPECT_EQ(o.emittedTotal(), 15u);
+
     ParticleConfig forever = plainConfig();
     forever.lifespan = 0.1f;
     ParticleEmitter f = makeEmitter(forever);
