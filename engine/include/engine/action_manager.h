@@ -1,7 +1,10 @@
 // Runs every action of every node once per frame, in the order they were started.
+// Actions of a node whose time is paused (not running, or paused) do not advance.
+// Actions started during a frame make their first step in the next frame.
 #pragma once
 
-#include <unordered_map>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/ref.h"
@@ -13,16 +16,14 @@ class Node;
 
 class ActionManager {
 public:
-    void add(Action* action, Node* target, bool paused);
+    void add(Action* action, Node* target);
     void remove(Action* action);
-    void removeByTag(int tag, Node* target);
-    void removeAll(Node* target);
+    void removeByTag(int tag, const Node* target);
+    void removeAll(const Node* target);
     Action* byTag(int tag, const Node* target) const;
     size_t count(const Node* target) const;
-    void pauseTarget(Node* target);
-    void resumeTarget(Node* target);
 
-    // Steps every running action by dt; actions added during the step start next frame.
+    void beginFrame(uint64_t frame) { frame_ = frame; }
     void update(float dt);
     size_t total() const { return entries_.size() - dead_; }
     void clear();
@@ -31,12 +32,14 @@ private:
     struct Entry {
         RefPtr<Action> action;
         RefPtr<Node> target;  // a running action keeps its target alive
-        bool dead = false;
-        bool fresh = true;
+        uint64_t bornFrame;
+        bool dead;
     };
+    void kill(Entry& e);
+    void compact();
+
     std::vector<Entry> entries_;
-    std::unordered_map<const Node*, size_t> perTarget_;  // live entries per target
-    std::unordered_map<const Node*, bool> paused_;
+    uint64_t frame_ = 0;
     bool inUpdate_ = false;
     size_t dead_ = 0;
 };

@@ -115,9 +115,11 @@ public:
     void unscheduleUpdate();
     void unscheduleAllCallbacks();  // the update too
     virtual void update(float dt) {}
-    // Pauses and resumes the node's timers and actions (not its children's).
-    void pause();
-    void resume();
+    // Pauses and resumes the node's timers and actions (not its children's). A node that
+    // is not in the running scene is paused; entering resumes it.
+    void pause() { timePaused_ = true; }
+    void resume() { timePaused_ = false; }
+    bool isTimePaused() const { return timePaused_; }
 
     // --- actions ----------------------------------------------------------------------
     Action* runAction(Action* action);
@@ -156,6 +158,7 @@ public:
 protected:
     Node();
     ~Node() override;
+    ENG_CREATE_FRIEND;
 
     void sortChildren() const;
     void dirtyTransform() { transformDirty_ = true; }
@@ -170,6 +173,7 @@ private:
     bool cascade_ = false;
     bool hasBlend_ = false;
     bool running_ = false;
+    bool timePaused_ = true;
     uint8_t opacity_ = 255;
     Color3B color_;
     BlendFunc blend_;

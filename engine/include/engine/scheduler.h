@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 namespace eng {
@@ -28,16 +28,16 @@ public:
     void scheduleUpdate(Node* target);
     void unscheduleUpdate(Node* target);
     void unscheduleAll(Node* target);  // timers and update
-    void pauseTarget(Node* target);
-    void resumeTarget(Node* target);
-    bool isTargetPaused(const Node* target) const;
 
     // Per-frame updates (in the order they were scheduled).
     void runUpdates(float dt);
     // Timers (in the order they were scheduled).
     void runTimers(float dt);
+    // Marks the start of a frame: what is scheduled from now on starts counting next frame.
+    void beginFrame(uint64_t frame) { frame_ = frame; }
 
     size_t timerCount() const;
+    size_t updateCount() const { return updates_.size() - deadUpdates_; }
     void clear();
 
 private:
@@ -47,24 +47,23 @@ private:
         std::function<void()> fn;
         double interval;
         double elapsed;
-        double due;       // time of the next firing, relative to elapsed
-        unsigned repeat;  // firings left after the next one (kForever)
+        double due;       // elapsed time at which it fires next
+        unsigned repeat;  // firings left after the next one (kForever: no end)
+        uint64_t bornFrame;
         bool dead = false;
-        bool fresh = true;
     };
-    struct TargetState {
-        bool paused = false;
-        bool update = false;
-        bool updateFresh = true;
-        size_t timers = 0;
+    struct Update {
+        Node* target;  // nullptr once removed
+        uint64_t bornFrame;
     };
-    TargetState& state(Node* target);
+    void killTimer(size_t i);
+    void compact();
 
     std::vector<std::unique_ptr<Timer>> timers_;
-    std::vector<Node*> updates_;  // in scheduling order; nullptr = removed
-    std::unordered_map<const Node*, TargetState> targets_;
+    std::vector<Update> updates_;
+    uint64_t frame_ = 0;
     bool inTimers_ = false, inUpdates_ = false;
-    size_t deadTimers_ = 0;
+    size_t deadTimers_ = 0, deadUpdates_ = 0;
 };
 
 }  // namespace eng

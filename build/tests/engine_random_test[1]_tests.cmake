@@ -1,5 +1,0 @@
-add_test([=[Random.Lrand48MatchesTheCLibrary]=]  /work/main/build/tests/engine_random_test [==[--gtest_filter=Random.Lrand48MatchesTheCLibrary]==] --gtest_also_run_disabled_tests)
-set_tests_properties([=[Random.Lrand48MatchesTheCLibrary]=]  PROPERTIES WORKING_DIRECTORY /work/main/build/tests SKIP_REGULAR_EXPRESSION [==[\[  SKIPPED \]]==] TIMEOUT 600)
-add_test([=[Random.DrawsAreInRangeAndRepeatForASeed]=]  /work/main/build/tests/engine_random_test [==[--gtest_filter=Random.DrawsAreInRangeAndRepeatForASeed]==] --gtest_also_run_disabled_tests)
-set_tests_properties([=[Random.DrawsAreInRangeAndRepeatForASeed]=]  PROPERTIES WORKING_DIRECTORY /work/main/build/tests SKIP_REGULAR_EXPRESSION [==[\[  SKIPPED \]]==] TIMEOUT 600)
-set(  engine_random_test_TESTS Random.Lrand48MatchesTheCLibrary Random.DrawsAreInRangeAndRepeatForASeed)

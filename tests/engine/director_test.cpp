@@ -1,0 +1,273 @@
+// The frame: timers, scene changes, the round fade, and touch / Back-key dispatch.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/director.h"
+#include "engine/layer.h"
+#include "engine/menu.h"
+
+using namespace eng;
+
+namespace {
+
+constexpr float kDt = 1.0f / 60;
+
+struct Frames : ::testing::Test {
+    Director& d = Director::instance();
+    void SetUp() override {
+        d.reset();
+        d.setFrameSize(768, 1024);
+    }
+    void TearDown() override { d.reset(); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) d.step(kDt);
+    }
+    Scene* sceneWith(Layer* l) {
+        Scene* s = Scene::create();
+        s->addChild(l);
+        return s;
+    }
+};
+
+// A layer that records what reaches it.
+class Probe : public Layer {
+public:
+    static Probe* create(std::vector<std::string>* log, std::string name) {
+        auto* p = eng::create<Probe>();
+        p->log_ = log;
+        p->name_ = std::move(name);
+        return p;
+    }
+    std::function<void()> onBegan;
+    void onTouchesBegan(const std::vector<Touch>& t) override {
+        log_->push_back(name_ + ":began");
+        last = t.at(0);
+        if (onBegan) onBegan();
+    }
+    void onTouchesMoved(const std::vector<Touch>& t) override { log_->push_back(name_ + ":moved"); last = t.at(0); }
+    void onTouchesEnded(const std::vector<Touch>& t) override { log_->push_back(name_ + ":ended"); last = t.at(0); }
+    void onKeyBack() override { log_->push_back(name_ + ":back"); }
+    Touch last;
+
+protected:
+    ENG_CREATE_FRIEND;
+    Probe() = default;
+
+private:
+    std::vector<std::string>* log_ = nullptr;
+    std::string name_;
+};
+
+}  // namespace
+
+TEST_F(Frames, OnceTimerFiresOnItsFrameAndIntervalsKeepCadence) {
+    Layer* l = Layer::create();
+    int onceFrame = 0;
+    std::vector<uint64_t> ticks;
+    l->scheduleOnce("once", 1.5f, [&] { onceFrame = static_cast<int>(d.frameCount()); });
+    l->schedule("tick", 2.0f, [&] { ticks.push_back(d.frameCount()); });
+    d.runWithScene(sceneWith(l));
+    frames(370);
+    EXPECT_EQ(onceFrame, 90);
+    EXPECT_EQ(ticks, (std::vector<uint64_t>{120, 240, 360}));
+    EXPECT_FALSE(l->isScheduled("once"));
+}
+
+TEST_F(Frames, ReschedulingAPendingCallbackKeepsOneWithItsDueTime) {
+    Layer* l = Layer::create();
+    int fired = 0;
+    d.runWithScene(sceneWith(l));
+    frames(1);
+    l->scheduleOnce("setTouch", 1.0f, [&] { ++fired; });
+    frames(30);
+    l->scheduleOnce("setTouch", 1.0f, [&] { ++fired; });  // pending: stays single, due at 1 s
+    frames(30);
+    EXPECT_EQ(fired, 1);
+    frames(60);
+    EXPECT_EQ(fired, 1);
+}
+
+TEST_F(Frames, TimerDueDuringAFrameFiresOnceInThatFrame) {
+    Layer* l = Layer::create();
+    int fired = 0;
+    l->schedule("fast", 0.001f, [&] { ++fired; });
+    d.runWithScene(sceneWith(l));
+    frames(10);
+    EXPECT_EQ(fired, 10);
+}
+
+TEST_F(Frames, TimersWaitForTheSceneAndStopWithCleanup) {
+    Layer* l = Layer::create();
+    int fired = 0;
+    l->scheduleOnce("t", 0.1f, [&] { ++fired; });
+    l->retain();
+    frames(20);  // not in a running scene yet: time does not pass for it
+    EXPECT_EQ(fired, 0);
+    d.runWithScene(sceneWith(l));
+    frames(6);
+    EXPECT_EQ(fired, 1);
+    l->schedule("again", 0.1f, [&] { ++fired; });
+    l->removeFromParent(true);
+    frames(20);
+    EXPECT_EQ(fired, 1);
+    l->release();
+}
+
+TEST_F(Frames, UnschedulingItselfAndRemovingItsNodeInsideACallbackIsSafe) {
+    Layer* l = Layer::create();
+    Node* victim = Node::create();
+    l->addChild(victim);
+    int fired = 0;
+    victim->schedule("kill", 0.1f, [&] {
+        ++fired;
+        victim->unschedule("kill");
+        victim->removeFromParent(true);  // destroys the node that owns this callback
+    });
+    d.runWithScene(sceneWith(l));
+    frames(30);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(l->childCount(), 0u);
+}
+
+TEST_F(Frames, ReplaceSceneTakesEffectNextFrame) {
+    Scene* a = Scene::create();
+    Scene* b = Scene::create();
+    d.runWithScene(a);
+    frames(1);
+    d.replaceScene(b);
+    EXPECT_EQ(d.runningScene(), a);
+    frames(1);
+    EXPECT_EQ(d.runningScene(), b);
+    EXPECT_FALSE(a->isRunning());
+}
+
+TEST_F(Frames, RoundFadeSwapsAtItsMidpointAndBlocksInput) {
+    std::vector<std::string> log;
+    Probe* oldLayer = Probe::create(&log, "old");
+    oldLayer->setTouchEnabled(true);
+    d.runWithScene(sceneWith(oldLayer));
+    frames(1);
+
+    Probe* newLayer = Probe::create(&log, "new");
+    newLayer->setTouchEnabled(true);
+    int newTimer = 0;
+    newLayer->scheduleOnce("t", 0.5f, [&] { newTimer = static_cast<int>(d.frameCount()); });
+    RefPtr<Scene> oldScene = d.runningScene();
+    const uint64_t start = d.frameCount();
+    d.replaceScene(TransitionFade::create(1.5f, sceneWith(newLayer)));
+    frames(1);  // the transition starts: the new scene has entered
+    EXPECT_TRUE(d.inTransition());
+    EXPECT_TRUE(newLayer->isRunning());
+    d.touchDown(1, 100, 100);
+    d.touchUp(1, 100, 100);
+    frames(43);
+    EXPECT_TRUE(oldScene->isRunning());  // still shown until the midpoint
+    frames(1);
+    EXPECT_FALSE(oldScene->isRunning());
+    frames(44);
+    EXPECT_TRUE(d.inTransition());
+    frames(1);
+    EXPECT_FALSE(d.inTransition());
+    EXPECT_EQ(d.runningScene(), newLayer->parent());
+    EXPECT_EQ(newTimer, static_cast<int>(start + 30));  // timers ran from the transition's start
+    EXPECT_TRUE(log.empty());  // no input reached anyone during the fade
+    d.touchDown(1, 100, 100);
+    frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"new:began"}));
+}
+
+TEST_F(Frames, TouchesReachLayersInEnableOrderInDesignSpace) {
+    d.setFrameSize(375, 500);
+    std::vector<std::string> log;
+    Scene* s = Scene::create();
+    Probe* a = Probe::create(&log, "a");
+    Probe* b = Probe::create(&log, "b");
+    s->addChild(a);
+    s->addChild(b);
+    b->setTouchEnabled(true);  // switched on during set-up: counts from the scene's entry
+    a->setTouchEnabled(true);
+    d.runWithScene(s);
+    d.touchDown(7, 375.0f / 4, 500.0f / 4);  // view pixels, top-left origin
+    frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"b:began", "a:began"}));
+    EXPECT_NEAR(a->last.location.x, 192, 1e-3);
+    EXPECT_NEAR(a->last.location.y, 768, 1e-3);
+}
+
+TEST_F(Frames, TurningTouchOffInsideAHandlerTakesEffectAfterTheEvent) {
+    std::vector<std::string> log;
+    Scene* s = Scene::create();
+    Probe* a = Probe::create(&log, "a");
+    Probe* b = Probe::create(&log, "b");
+    s->addChild(a);
+    s->addChild(b);
+    a->setTouchEnabled(true);
+    b->setTouchEnabled(true);
+    a->onBegan = [&] { b->setTouchEnabled(false); };
+    d.runWithScene(s);
+    frames(1);
+    d.touchDown(1, 10, 10);
+    d.touchUp(1, 10, 10);
+    frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:began", "b:began", "a:ended"}));
+}
+
+TEST_F(Frames, MenusClaimTouchesFirstAndFireWhenTheTouchEndsOverTheButton) {
+    std::vector<std::string> log;
+    Scene* s = Scene::create();
+    Probe* layer = Probe::create(&log, "layer");
+    layer->setTouchEnabled(true);
+    s->addChild(layer);
+    int pressed = 0;
+    ImageButton* button = ImageButton::create("none.png", "", [&](ImageButton*) { ++pressed; });
+    button->setContentSize({100, 100});  // no picture in this test: give it a size
+    button->setPosition(200, 200);
+    Menu* menu = Menu::create({button});
+    s->addChild(menu, 5);
+    d.runWithScene(s);
+    frames(1);
+
+    auto tap = [&](Vec2 down, Vec2 up) {
+        const Vec2 pd = d.designToView(down), pu = d.designToView(up);
+        d.touchDown(1, pd.x, pd.y);
+        frames(1);
+        d.touchMove(1, pu.x, pu.y);
+        frames(1);
+        d.touchUp(1, pu.x, pu.y);
+        frames(1);
+    };
+    tap({200, 200}, {210, 190});
+    EXPECT_EQ(pressed, 1);
+    EXPECT_TRUE(log.empty());  // the claimed touch went to no layer
+    tap({200, 200}, {400, 400});  // released away from the button
+    EXPECT_EQ(pressed, 1);
+    menu->setVisible(false);
+    tap({200, 200}, {200, 200});
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"layer:began", "layer:moved", "layer:ended"}));
+    menu->setVisible(true);
+    button->setScale(0);
+    tap({200, 200}, {200, 200});
+    EXPECT_EQ(pressed, 1);
+}
+
+TEST_F(Frames, BackKeyGoesToEveryLayerWithKeyInputOn) {
+    std::vector<std::string> log;
+    Scene* s = Scene::create();
+    Probe* a = Probe::create(&log, "a");
+    Probe* b = Probe::create(&log, "b");
+    s->addChild(a);
+    s->addChild(b);
+    a->setKeypadEnabled(true);
+    d.runWithScene(s);
+    frames(1);
+    d.backKey();
+    frames(1);
+    b->setKeypadEnabled(true);
+    a->setKeypadEnabled(false);
+    d.backKey();
+    frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:back", "b:back"}));
+}
