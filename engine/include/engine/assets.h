@@ -18,22 +18,26 @@ const std::vector<std::string>& roots();
 // True when `name` is acceptable as an asset name (relative, no "..", not empty).
 bool isSafeName(const std::string& name);
 
-// Full path of the first root that has the file; nullopt (and one log line, unless
-// `quiet`) when refused or not found.
+// Real path (links resolved) of the first root that has the file as a regular file;
+// nullopt when refused or not found, with one log line and an entry in missing(),
+// unless `quiet`. A name that exists in a root but resolves outside it is refused
+// outright (later roots are not searched).
 std::optional<std::string> resolve(const std::string& name, bool quiet = false);
+// A quiet resolve: no log line, nothing added to missing().
 bool exists(const std::string& name);
 
-// Whole file contents; nullopt when not found or unreadable (logged).
+// Whole file contents; nullopt when not found, unreadable or above 256 MiB (one log line).
 std::optional<std::string> read(const std::string& name);
 
-// Per-user writable directory (XDG data home / salon unless set); created on demand.
+// Per-user writable directory: the one set, else $XDG_DATA_HOME/salon (when absolute),
+// else ~/.local/share/salon. Created (mode 0700, with parents) on first use after a set.
 void setWritableDir(std::string dir);
 const std::string& writableDir();
 // writableDir() + "/" + fileName
 std::string writablePath(const std::string& fileName);
 
-// Names that were asked for and not found since the last clear (for tests that fail on
-// any missing asset).
+// Names that were asked for and not found (or refused) since the last clear, each once,
+// in the order first asked (for tests that fail on any missing asset).
 const std::vector<std::string>& missing();
 void clearMissing();
 
@@ -41,7 +45,10 @@ void clearMissing();
 
 // Writes `bytes` to `path` atomically: a temporary file in the same folder, fsync,
 // rename over `path`, fsync of the folder. On any failure the old file is untouched,
-// the temporary is removed, the reason is logged and false is returned.
+// the temporary is removed, the reason is logged (one line) and false is returned; the
+// one exception is a failed fsync of the folder after the rename, which returns false
+// with the new file already in place. The new file keeps the old one's permissions
+// (0644 for a new file).
 bool writeFileAtomic(const std::string& path, const void* bytes, size_t size);
 
 }  // namespace eng

@@ -15,6 +15,10 @@ namespace eng {
 class PlistValue;
 using PlistArray = std::vector<PlistValue>;
 
+namespace plist {
+class Parser;
+}
+
 // Dictionary that keeps insertion order; lookups are linear over small dicts, which
 // is what property lists are (a few dozen keys).
 class PlistDict {
@@ -32,7 +36,12 @@ public:
     const PlistArray* array(std::string_view key) const;
     const PlistDict* dict(std::string_view key) const;
 
+    // Same keys with equal values in the same order.
+    friend bool operator==(const PlistDict& a, const PlistDict& b);
+    friend bool operator!=(const PlistDict& a, const PlistDict& b) { return !(a == b); }
+
 private:
+    friend class plist::Parser;  // appends keys it has already checked for duplicates
     std::vector<std::pair<std::string, PlistValue>> entries_;
 };
 
@@ -56,7 +65,8 @@ public:
     bool isArray() const { return type_ == Type::Array; }
     bool isDict() const { return type_ == Type::Dict; }
 
-    // Exact accessors: valid only for the matching type (asserted).
+    // Exact accessors: valid only for the matching type (asserted; a release build
+    // returns an empty value of the asked type instead).
     const std::string& asString() const;
     int64_t asInteger() const;          // Integer (unsigned ones above INT64_MAX wrap)
     uint64_t asUnsigned() const;        // Integer as unsigned 64-bit
@@ -66,13 +76,18 @@ public:
     const std::vector<uint8_t>& asData() const;
     int64_t asDate() const;             // seconds since 1970-01-01T00:00:00Z, may be negative
     const PlistArray& asArray() const;
-    PlistArray& asArray();
+    PlistArray& asArray();              // copy on write: copies share until one is changed
     const PlistDict& asDict() const;
-    PlistDict& asDict();
+    PlistDict& asDict();                // copy on write, as asArray()
 
     // Lenient number: Integer, Real, Boolean (0/1) or a String that parses fully as a
     // decimal number; nullopt otherwise.
     std::optional<double> toNumber() const;
+
+    // Deep comparison. Reals compare by value (NaN equals NaN); an integer stored as
+    // unsigned equals only an unsigned one.
+    friend bool operator==(const PlistValue& a, const PlistValue& b);
+    friend bool operator!=(const PlistValue& a, const PlistValue& b) { return !(a == b); }
 
 private:
     Type type_ = Type::String;
@@ -95,8 +110,19 @@ std::optional<PlistDict> parseDict(std::string_view xml, const char* what = "pro
 std::optional<PlistValue> load(const std::string& assetName);
 std::optional<PlistDict> loadDict(const std::string& assetName);
 
-// Writes a document (used by tests and tools).
+// Writes a document (used by tests and tools) that parse() reads back equal. Limits:
+// strings cannot hold NUL; dates are written with four-digit years (0000-9999).
 std::string write(const PlistValue& root);
+
+// Base64 as in <data>: whitespace anywhere is skipped, padding is optional at the end.
+// nullopt on any other character or a misplaced '='. Also serves string-held blobs
+// such as embedded particle textures.
+std::optional<std::vector<uint8_t>> decodeBase64(std::string_view text);
+std::string encodeBase64(const uint8_t* bytes, size_t size);
+
+// <date> text "YYYY-MM-DDTHH:MM:SSZ" (UTC) <-> seconds since the Unix epoch, 64-bit.
+std::optional<int64_t> parseDate(std::string_view text);
+std::string formatDate(int64_t secondsSinceUnixEpoch);
 
 // Nesting deeper than this is refused as malformed.
 constexpr int kMaxDepth = 256;

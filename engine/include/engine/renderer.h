@@ -1,12 +1,15 @@
 // The renderer interface: textures and render targets behind typed handles, and quads
-// submitted in draw order. The front end (this class) batches consecutive quads that
-// share texture + blend + shader into one backend draw; backends (gles2, null) only
-// upload, bind and draw. Vertex positions are in the current target's points: design
-// units for the frame (the backend stretches them over the frame's pixels), pixels for a
-// render target.
+// submitted in draw order. The front end (this class) owns the handle tables, the target
+// and scissor stacks and the batching: consecutive quads that share texture + blend +
+// shader become one backend draw. Backends (gles2, null) only create native objects,
+// bind and draw. Vertex positions are in the current target's points: design units for
+// the frame (stretched over the frame's pixels, no border), pixels for a render target.
+// Not thread-safe: one thread, the one whose GL context is current.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,10 +20,11 @@ namespace eng {
 
 struct Image;
 
-// Handles carry a slot index and a generation: after the context is lost (or the object
-// is destroyed) an old handle is detected as stale instead of naming a reused object.
+// Handles carry a slot index (low 16 bits, 1-based) and a generation (high 16 bits):
+// after the context is lost or the object is destroyed, an old handle is detected as
+// stale instead of naming a reused object. 0 = none.
 struct TextureId {
-    uint32_t value = 0;  // 0 = none
+    uint32_t value = 0;
     explicit operator bool() const { return value != 0; }
     bool operator==(TextureId o) const { return value == o.value; }
     bool operator!=(TextureId o) const { return value != o.value; }
@@ -29,142 +33,235 @@ struct TargetId {
     uint32_t value = 0;
     explicit operator bool() const { return value != 0; }
     bool operator==(TargetId o) const { return value == o.value; }
+    bool operator!=(TargetId o) const { return value != o.value; }
 };
 
-// GL blend factors as their GL enum values (0 ZERO, 1 ONE, 770 SRC_ALPHA, 771 ...).
+// GL blend factors as their GL enum values (0 ZERO, 1 ONE, 768 SRC_COLOR ... 771
+// ONE_MINUS_SRC_ALPHA ... 776 SRC_ALPHA_SATURATE). Colours and textures are premultiplied.
 struct BlendFunc {
-    uint16_t src = 1, dst = 771;  // premultiplied alpha
+    uint16_t src = 1, dst = 771;
     static constexpr BlendFunc premultiplied() { return {1, 771}; }
     static constexpr BlendFunc additive() { return {1, 1}; }
-    static constexpr BlendFunc disabled() { return {1, 0}; }  // opaque: no blending
-    static constexpr BlendFunc erase() { return {0, 0}; }
-    bool operator==(BlendFunc o) const { return src == o.src && dst == o.dst; }
-    bool operator!=(BlendFunc o) const { return !(*this == o); }
+    static constexpr BlendFunc disabled() { return {1, 0}; }  // opaque: blending off
+    static constexpr BlendFunc erase() { return {0, 0}; }     // clears where drawn
+    constexpr bool operator==(BlendFunc o) const { return src == o.src && dst == o.dst; }
+    constexpr bool operator!=(BlendFunc o) const { return !(*this == o); }
 };
+// True for the GL blend factors 0, 1 and 768-776 (from a data file, for example).
 bool isValidBlendFactor(int glEnum);
+// Both factors valid, and SRC_ALPHA_SATURATE (776) only as the source factor (GLES 2).
+bool isValidBlendFunc(BlendFunc f);
 
 enum class Shader : uint8_t {
-    TextureColor,  // texture * vertex colour (colours premultiplied)
-    Color,         // vertex colour only (texture ignored)
-    TextureAlpha,  // alpha-only texture (text) * vertex colour
+    TextureColor,  // texture * vertex colour
+    Color,         // vertex colour only (the texture is ignored and not bound)
+    TextureAlpha,  // alpha-only picture (text): vertex colour * texture alpha
 };
 
 struct Vertex {
-    float x, y;
-    float u, v;
+    float x, y;          // in the current target's points, y up
+    float u, v;          // texture coordinates: (0, 0) = the picture's top-left corner
     uint8_t r, g, b, a;  // premultiplied colour
 };
-// Corners in the order bottom-left, bottom-right, top-left, top-right.
+static_assert(sizeof(Vertex) == 20, "vertices are uploaded as they are");
+// Corners in the order bottom-left, bottom-right, top-left, top-right. An upright sprite
+// has v = 1 at its bottom corners and v = 0 at its top corners.
 struct Quad {
     Vertex bl, br, tl, tr;
 };
 
 struct RenderStats {
-    uint32_t drawCalls = 0;     // backend draws (one per batch)
-    uint32_t textureBinds = 0;  // texture changes between batches
-    uint32_t quads = 0;
-    uint32_t targetSwitches = 0;
+    uint32_t drawCalls = 0;       // backend draws (one per batch, or per kMaxQuadsPerDraw)
+    uint32_t textureBinds = 0;    // texture changes between batches
+    uint32_t quads = 0;           // quads drawn
+    uint32_t targetSwitches = 0;  // framebuffer bindings (frame or render target)
+    uint32_t skippedQuads = 0;    // dropped: stale texture or target, or nowhere to draw
 };
+
+// A batch is cut into backend draws of at most this many quads (16-bit indices).
+constexpr size_t kMaxQuadsPerDraw = 16384;
+// Larger textures and targets are refused.
+constexpr int kMaxTextureSide = 4096;
 
 class Renderer {
 public:
     virtual ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
 
     // --- textures -----------------------------------------------------------------
-    // Pixels: 8-bit RGBA, premultiplied, rows top to bottom (row 0 is the picture's top).
-    virtual TextureId createTexture(int width, int height, const uint8_t* rgba) = 0;
-    virtual void updateTexture(TextureId id, int x, int y, int width, int height,
-                               const uint8_t* rgba) = 0;
-    virtual void destroyTexture(TextureId id) = 0;
-    virtual bool isValid(TextureId id) const = 0;
-    virtual size_t textureCount() const = 0;
-    virtual size_t textureBytes() const = 0;
+    // Pixels: 8-bit RGBA, premultiplied, rows top to bottom (row 0 is the picture's top);
+    // null pixels make a transparent texture. A none handle and a log line when the size
+    // is not 1..kMaxTextureSide or the backend fails.
+    TextureId createTexture(int width, int height, const uint8_t* rgba);
+    // Replaces a rectangle (x, y from the top-left corner); false when the handle is
+    // stale or the rectangle leaves the texture. Quads queued before it show the old
+    // pixels.
+    bool updateTexture(TextureId id, int x, int y, int width, int height, const uint8_t* rgba);
+    // A stale handle is ignored; a render target's texture goes with its target only.
+    void destroyTexture(TextureId id);
+    bool isValid(TextureId id) const;
+    // Pixel size; 0 x 0 for a stale handle.
+    int textureWidth(TextureId id) const;
+    int textureHeight(TextureId id) const;
+    // Live textures, render targets' textures included, and their bytes (w * h * 4).
+    size_t textureCount() const { return textureCount_; }
+    size_t textureBytes() const { return textureBytes_; }
 
     // --- render targets (a target owns a texture of its size) -----------------------
-    virtual TargetId createTarget(int width, int height) = 0;
-    virtual void destroyTarget(TargetId id) = 0;
-    virtual bool isValid(TargetId id) const = 0;
-    virtual TextureId targetTexture(TargetId id) const = 0;
-    // Reads a target's pixels, rows top to bottom (upright), premultiplied RGBA.
-    virtual bool readTarget(TargetId id, Image& out) = 0;
+    // A new target is transparent black. Its texture reads like a picture: v = 0 is the
+    // target's top edge (its highest points), so a sprite shows it upright.
+    TargetId createTarget(int width, int height);
+    void destroyTarget(TargetId id);
+    bool isValid(TargetId id) const;
+    TextureId targetTexture(TargetId id) const;  // none when stale
+    // Reads a target's pixels, rows top to bottom (upright), premultiplied RGBA; flushes
+    // queued quads first. False (and `out` untouched) for a stale handle.
+    bool readTarget(TargetId id, Image& out);
 
     // --- frame ------------------------------------------------------------------------
     // Starts a frame on the default framebuffer of pixelW x pixelH pixels showing a design
-    // space of designW x designH points (stretched, no border), cleared to `clear`.
+    // space of design.width x design.height points (stretched, no border), cleared to
+    // `clear`. The GL backend draws into whatever framebuffer is bound at this call.
     void beginFrame(int pixelW, int pixelH, Size design, Color4F clear = {0, 0, 0, 1});
+    // Flushes, closes targets left open (with a log line) and publishes stats().
     void endFrame();
-    // Reads the finished default framebuffer, upright.
-    virtual bool readFrame(Image& out) = 0;
+    bool inFrame() const { return inFrame_; }
+    // Reads the default framebuffer (as last drawn), upright, premultiplied RGBA.
+    bool readFrame(Image& out);
 
-    // Draws into `target` until the matching endTarget (nesting allowed).
+    // Draws into `target` until the matching endTarget (nesting allowed, and allowed
+    // outside a frame); cleared first when `clear` is given. Drawing into a stale target
+    // draws nothing until its endTarget.
     void beginTarget(TargetId target, std::optional<Color4F> clear);
     void endTarget();
 
-    // Scissor in the current target's points (converted to pixels by the backend); a
-    // nullopt turns it off. Nested use intersects with the enclosing rectangle.
+    // Scissor in the current target's points: design points for the frame (mapped to
+    // pixels by the x and y ratios separately), pixels for a render target. A nested
+    // rectangle is intersected with the enclosing one; a target starts unscissored.
     void pushScissor(const Rect& pointsRect);
     void popScissor();
 
     // Queues quads in draw order; they join the open batch when texture, blend and
-    // shader are equal.
+    // shader are equal. Quads with a stale texture (for a textured shader), with the
+    // texture of the target being drawn into, or with nowhere to go are dropped and
+    // counted in skippedQuads. An invalid blend function draws as premultiplied.
     void drawQuads(TextureId tex, BlendFunc blend, Shader shader, const Quad* quads, size_t n);
 
-    // Draws nothing and flushes the open batch (before reading pixels, for example).
+    // Draws nothing and hands the open batch to the backend.
     void flush();
 
-    RenderStats stats() const { return stats_; }       // of the last finished frame
-    RenderStats current() const { return current_; }    // of the frame under way
+    RenderStats stats() const { return stats_; }     // of the last finished frame
+    RenderStats current() const { return current_; }  // since then (targets outside a frame too)
     void resetStats() { stats_ = current_ = {}; }
 
     // False for a renderer that keeps only bookkeeping (the null renderer): pictures
     // are then not decoded, only their sizes read.
     virtual bool drawsPixels() const { return true; }
 
-    // The context was lost and re-created: every handle becomes stale; the backend
-    // starts again with no object.
-    virtual void contextLost() = 0;
+    // The context was lost and re-created: every handle becomes stale and the backend
+    // starts again with no object, freeing nothing (the old context's objects are gone).
+    // Call it with the new context current.
+    void contextLost();
 
-    // Frame size in pixels as given to beginFrame.
+    // Frame size in pixels as given to the last beginFrame.
     int framePixelWidth() const { return frameW_; }
     int framePixelHeight() const { return frameH_; }
     Size designSize() const { return design_; }
 
 protected:
-    // Backend hooks, called by the front end in order.
-    virtual void backendBeginFrame(int pixelW, int pixelH, Color4F clear) = 0;
-    virtual void backendEndFrame() = 0;
-    // Selects where drawing goes: target 0 = the default framebuffer; `projection` is the
-    // points rectangle the viewport shows.
-    virtual void backendBindTarget(TargetId target, Size points, std::optional<Color4F> clear) = 0;
+    Renderer() = default;
+
+    // --- backend hooks --------------------------------------------------------------
+    // Slots are dense indices (0-based) into the front end's tables; the backend keeps
+    // its native object per slot. Slots arrive valid: the front end checks handles.
+    virtual bool backendCreateTexture(uint32_t slot, int width, int height, const uint8_t* rgba) = 0;
+    virtual void backendUpdateTexture(uint32_t slot, int x, int y, int width, int height,
+                                      const uint8_t* rgba) = 0;
+    virtual void backendDestroyTexture(uint32_t slot) = 0;
+    // The target's texture (textureSlot) already exists; the target draws into it.
+    virtual bool backendCreateTarget(uint32_t slot, uint32_t textureSlot, int width, int height) = 0;
+    virtual void backendDestroyTarget(uint32_t slot) = 0;
+    // Fills width * height * 4 bytes, rows top to bottom. The front end has sized and
+    // zeroed the buffer.
+    virtual bool backendReadTarget(uint32_t slot, int width, int height, uint8_t* rgba) = 0;
+    virtual bool backendReadFrame(int width, int height, uint8_t* rgba) = 0;
+
+    // Called when drawing starts with nothing bound (a frame, or a target outside a
+    // frame) and when it stops again; the backend may re-establish its GL state.
+    virtual void backendBegin() = 0;
+    virtual void backendEnd() = 0;
+    // Selects where drawing goes: kFrameSlot = the default framebuffer. `points` is the
+    // rectangle (0, 0)-(points) that the pixelW x pixelH viewport shows. Scissor is off.
+    static constexpr uint32_t kFrameSlot = 0xFFFFFFFFu;
+    virtual void backendBindTarget(uint32_t slot, Size points, int pixelW, int pixelH,
+                                   std::optional<Color4F> clear) = 0;
     // Scissor in pixels of the bound target (x, y from its lower-left corner); w < 0 = off.
     virtual void backendScissor(int x, int y, int w, int h) = 0;
-    virtual void backendDraw(TextureId tex, BlendFunc blend, Shader shader, const Quad* quads,
+    // textureSlot is kNoTexture for Shader::Color. n <= kMaxQuadsPerDraw.
+    static constexpr uint32_t kNoTexture = 0xFFFFFFFFu;
+    virtual void backendDraw(uint32_t textureSlot, BlendFunc blend, Shader shader, const Quad* quads,
                              size_t n) = 0;
+    // Forget every native object without freeing it; re-create the backend's own objects.
+    virtual void backendContextLost() = 0;
 
 private:
-    void flushBatch();
-    void applyScissor();
-
+    struct TexSlot {
+        uint16_t gen = 1;
+        bool alive = false;
+        int w = 0, h = 0;
+        uint32_t ownerTarget = 0;  // TargetId value of the owning target, 0 = none
+    };
+    struct TargetSlot {
+        uint16_t gen = 1;
+        bool alive = false;
+        int w = 0, h = 0;
+        TextureId texture;
+    };
     struct TargetFrame {
-        TargetId id;
+        uint32_t slot;        // kFrameSlot for the frame
+        bool drawable;        // false for a stale target: its draws are dropped
+        TextureId texture;    // the target's own texture (never sampled while bound)
         Size points;
         int pixelW, pixelH;
+        size_t scissorBase;   // scissors_ index where this target's stack starts
     };
-    std::vector<TargetFrame> targets_;
-    std::vector<Rect> scissors_;  // per-target stacks are flattened: a target saves its depth
-    std::vector<size_t> scissorBase_;
+
+    // Slot index of a live handle, or -1.
+    int64_t texSlot(TextureId id) const;
+    int64_t targetSlot(TargetId id) const;
+    static uint32_t makeHandle(uint32_t slot, uint16_t gen) { return (uint32_t(gen) << 16) | (slot + 1); }
+    static uint16_t nextGen(uint16_t g) { return g == 0xFFFF ? 1 : uint16_t(g + 1); }
+    int64_t allocTexSlot();
+    void releaseTexSlot(uint32_t slot);
+
+    void flushBatch();
+    void bindTop(std::optional<Color4F> clear);
+    void applyScissor();
+    void warnOnce(int which, const char* what);
+
+    std::vector<TexSlot> texSlots_;
+    std::deque<uint32_t> freeTex_;  // FIFO: a freed slot is reused last, generations spread
+    std::vector<TargetSlot> targetSlots_;
+    std::deque<uint32_t> freeTargets_;
+    size_t textureCount_ = 0, textureBytes_ = 0;
+
+    std::vector<TargetFrame> targets_;  // bottom = the frame while inFrame_
+    std::vector<Rect> scissors_;        // intersected rectangles, in the owning target's points
     std::vector<Quad> batch_;
-    TextureId batchTex_;
+    uint32_t batchTexSlot_ = kNoTexture;
     BlendFunc batchBlend_;
     Shader batchShader_ = Shader::TextureColor;
-    TextureId lastBoundTex_;
+    uint32_t lastBoundTex_ = kNoTexture;
+    bool inFrame_ = false;
     int frameW_ = 0, frameH_ = 0;
     Size design_{768, 1024};
     RenderStats stats_, current_;
+    uint32_t warned_ = 0;
 };
 
 // Draws nothing; keeps handles, sizes and counters exactly like a real backend. Reading
-// pixels gives transparent black.
+// pixels gives transparent black of the right size.
 std::unique_ptr<Renderer> createNullRenderer();
 
 }  // namespace eng

@@ -14,6 +14,8 @@ public:
     // Opens (and loads) the store at `path`. Missing file: empty store.
     explicit Settings(std::string path);
 
+    // A key that was never written, or was written with another type, reads as the
+    // fallback.
     bool getBool(const std::string& key, bool fallback = false) const;
     int getInt(const std::string& key, int fallback = 0) const;
     float getFloat(const std::string& key, float fallback = 0.0f) const;
@@ -35,6 +37,7 @@ private:
         enum class Type { Bool, Int, Float } type;
         std::string text;  // value as stored
     };
+    void put(const std::string& key, Entry::Type type, std::string text);
     std::string path_;
     std::map<std::string, Entry> values_;
     bool dirty_ = false;
@@ -42,7 +45,10 @@ private:
 
 namespace settings {
 // Parses the on-disk format; false for a corrupt file. Exposed for the fuzzer and tests.
+// Each value comes out as "<type>:<text>": "b:1", "i:-42", "f:0.5".
 bool parseInto(const std::string& content, std::map<std::string, std::string>& typedOut);
+// The file text for such a map (the inverse of parseInto for valid values).
+std::string format(const std::map<std::string, std::string>& typed);
 }  // namespace settings
 
 }  // namespace eng

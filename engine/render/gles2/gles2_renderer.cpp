@@ -1,0 +1,442 @@
+// OpenGL ES 2.0 backend of the renderer. Quads are streamed into one vertex buffer
+// (re-specified per draw so the driver never waits on a buffer in use) and drawn with a
+// static index buffer of 6 indices per quad. GL state is cached between backendBegin
+// and backendEnd only: outside that window other code may change it.
+// Render targets are drawn with a y-flipped projection so their texture rows run top to
+// bottom like an uploaded picture's: a target's texture shows upright with v = 0 at the
+// top, and readTarget needs no flip. The frame is read with a flip (GL rows go up).
+#include "engine/gles2_renderer.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "engine/log.h"
+
+namespace eng {
+namespace {
+
+const char* const kVertexShader = R"(
+attribute vec2 a_pos;
+attribute vec2 a_uv;
+attribute vec4 a_color;
+uniform vec4 u_proj;  // ndc = pos * u_proj.xy + u_proj.zw
+varying vec2 v_uv;
+varying vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = vec4(a_pos * u_proj.xy + u_proj.zw, 0.0, 1.0);
+}
+)";
+
+const char* const kFragmentShaders[3] = {
+    // TextureColor
+    R"(precision mediump float;
+uniform sampler2D u_tex;
+varying vec2 v_uv;
+varying vec4 v_color;
+void main() { gl_FragColor = texture2D(u_tex, v_uv) * v_color; }
+)",
+    // Color
+    R"(precision mediump float;
+varying vec4 v_color;
+void main() { gl_FragColor = v_color; }
+)",
+    // TextureAlpha
+    R"(precision mediump float;
+uniform sampler2D u_tex;
+varying vec2 v_uv;
+varying vec4 v_color;
+void main() { gl_FragColor = v_color * texture2D(u_tex, v_uv).a; }
+)",
+};
+
+enum Attrib : GLuint { kPos = 0, kUv = 1, kColor = 2 };
+
+GLuint compile(GLenum type, const char* src) {
+    const GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(s, sizeof log - 1, nullptr, log);
+        ENG_LOGE("gles2: shader does not compile: %s", log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+class Gles2Renderer final : public Renderer {
+public:
+    Gles2Renderer() = default;
+    ~Gles2Renderer() override { releaseOwn(); freeObjects(); }
+
+    bool init() {
+        GLint maxSide = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+        maxTextureSide_ = maxSide > 0 ? maxSide : 2048;
+        const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+        if (!vs) return false;
+        bool ok = true;
+        for (int i = 0; i < 3 && ok; ++i) {
+            const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShaders[i]);
+            if (!fs) {
+                ok = false;
+                break;
+            }
+            const GLuint p = glCreateProgram();
+            glAttachShader(p, vs);
+            glAttachShader(p, fs);
+            glBindAttribLocation(p, kPos, "a_pos");
+            glBindAttribLocation(p, kUv, "a_uv");
+            glBindAttribLocation(p, kColor, "a_color");
+            glLinkProgram(p);
+            glDeleteShader(fs);
+            GLint linked = 0;
+            glGetProgramiv(p, GL_LINK_STATUS, &linked);
+            if (!linked) {
+                char log[1024] = {};
+                glGetProgramInfoLog(p, sizeof log - 1, nullptr, log);
+                ENG_LOGE("gles2: program does not link: %s", log);
+                glDeleteProgram(p);
+                ok = false;
+                break;
+            }
+            programs_[i].id = p;
+            programs_[i].uProj = glGetUniformLocation(p, "u_proj");
+            const GLint uTex = glGetUniformLocation(p, "u_tex");
+            if (uTex >= 0) {
+                glUseProgram(p);
+                glUniform1i(uTex, 0);
+            }
+        }
+        glDeleteShader(vs);
+        if (!ok) {
+            releaseOwn();
+            return false;
+        }
+
+        std::vector<uint16_t> indices(kMaxQuadsPerDraw * 6);
+        for (size_t q = 0; q < kMaxQuadsPerDraw; ++q) {
+            const uint16_t b = uint16_t(q * 4);  // bl, br, tl, tr
+            const uint16_t quad[6] = {b, uint16_t(b + 1), uint16_t(b + 2),
+                                      uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3)};
+            std::memcpy(&indices[q * 6], quad, sizeof quad);
+        }
+        glGenBuffers(1, &ibo_);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)),
+                     indices.data(), GL_STATIC_DRAW);
+        glGenBuffers(1, &vbo_);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kMaxQuadsPerDraw * sizeof(Quad)), nullptr,
+                     GL_STREAM_DRAW);
+        glUseProgram(0);
+        const GLenum err = glGetError();
+        if (err != GL_NO_ERROR) {
+            ENG_LOGE("gles2: set-up failed with GL error 0x%x", err);
+            releaseOwn();
+            return false;
+        }
+        return true;
+    }
+
+protected:
+    // --- objects --------------------------------------------------------------------
+    bool backendCreateTexture(uint32_t slot, int w, int h, const uint8_t* rgba) override {
+        if (w > maxTextureSide_ || h > maxTextureSide_) return false;
+        for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+        }
+        GLuint tex = 0;
+        glGenTextures(1, &tex);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        std::vector<uint8_t> zeros;
+        if (!rgba) {
+            zeros.assign(size_t(w) * size_t(h) * 4, 0);
+            rgba = zeros.data();
+        }
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        boundTex_ = tex;
+        if (glGetError() != GL_NO_ERROR) {
+            glDeleteTextures(1, &tex);
+            boundTex_ = 0;
+            return false;
+        }
+        if (textures_.size() <= slot) textures_.resize(slot + 1, 0);
+        textures_[slot] = tex;
+        return true;
+    }
+
+    void backendUpdateTexture(uint32_t slot, int x, int y, int w, int h, const uint8_t* rgba) override {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, textures_[slot]);
+        boundTex_ = textures_[slot];
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    }
+
+    void backendDestroyTexture(uint32_t slot) override {
+        if (slot >= textures_.size() || !textures_[slot]) return;
+        if (boundTex_ == textures_[slot]) boundTex_ = 0;
+        glDeleteTextures(1, &textures_[slot]);
+        textures_[slot] = 0;
+    }
+
+    bool backendCreateTarget(uint32_t slot, uint32_t textureSlot, int w, int h) override {
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               textures_[textureSlot], 0);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+        if (!complete) {
+            glDeleteFramebuffers(1, &fbo);
+            return false;
+        }
+        if (targets_.size() <= slot) targets_.resize(slot + 1);
+        targets_[slot] = {fbo, w, h};
+        return true;
+    }
+
+    void backendDestroyTarget(uint32_t slot) override {
+        if (slot >= targets_.size() || !targets_[slot].fbo) return;
+        if (slot == boundTarget_) {
+            // Drawing continues nowhere until the enclosing target is re-bound.
+            glBindFramebuffer(GL_FRAMEBUFFER, outerFbo_);
+            boundTarget_ = kFrameSlot;
+        }
+        glDeleteFramebuffers(1, &targets_[slot].fbo);
+        targets_[slot] = {};
+    }
+
+    bool backendReadTarget(uint32_t slot, int w, int h, uint8_t* rgba) override {
+        if (slot >= targets_.size() || !targets_[slot].fbo) return false;
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        glBindFramebuffer(GL_FRAMEBUFFER, targets_[slot].fbo);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        // Target rows are stored top first (flipped projection): no flip here.
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    bool backendReadFrame(int w, int h, uint8_t* rgba) override {
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+        if (glGetError() != GL_NO_ERROR) return false;
+        const size_t row = size_t(w) * 4;
+        std::vector<uint8_t> tmp(row);
+        for (int y = 0; y < h / 2; ++y) {
+            uint8_t* a = rgba + size_t(y) * row;
+            uint8_t* b = rgba + size_t(h - 1 - y) * row;
+            std::memcpy(tmp.data(), a, row);
+            std::memcpy(a, b, row);
+            std::memcpy(b, tmp.data(), row);
+        }
+        return true;
+    }
+
+    // --- drawing --------------------------------------------------------------------
+    void backendBegin() override {
+        // Whatever framebuffer the host has bound is the frame (and is restored at the end).
+        GLint fbo = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
+        outerFbo_ = GLuint(fbo);
+        boundTarget_ = kNoBinding;
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_DITHER);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDisable(GL_BLEND);
+        blendOn_ = false;
+        blend_ = BlendFunc::disabled();
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        boundTex_ = 0;
+        glUseProgram(0);
+        currentProgram_ = -1;
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+        glEnableVertexAttribArray(kPos);
+        glEnableVertexAttribArray(kUv);
+        glEnableVertexAttribArray(kColor);
+        setAttribPointers();
+    }
+
+    void backendEnd() override {
+        if (boundTarget_ != kFrameSlot) glBindFramebuffer(GL_FRAMEBUFFER, outerFbo_);
+        glDisable(GL_SCISSOR_TEST);
+        glFlush();
+    }
+
+    void backendBindTarget(uint32_t slot, Size points, int pixelW, int pixelH,
+                           std::optional<Color4F> clear) override {
+        const bool frame = slot == kFrameSlot;
+        const GLuint fbo = frame ? outerFbo_ : targets_[slot].fbo;
+        if (frame) frameFbo_ = outerFbo_;
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        boundTarget_ = slot;
+        boundHeight_ = pixelH;
+        glViewport(0, 0, pixelW, pixelH);
+        glDisable(GL_SCISSOR_TEST);
+        // x in [0, w] -> [-1, 1]; y in [0, h] -> [-1, 1] (frame) or [1, -1] (target).
+        const float sx = 2.0f / points.width, sy = 2.0f / points.height;
+        proj_[0] = sx;
+        proj_[1] = frame ? sy : -sy;
+        proj_[2] = -1.0f;
+        proj_[3] = frame ? -1.0f : 1.0f;
+        projVersion_ += 1;
+        if (clear) {
+            glClearColor(clear->r, clear->g, clear->b, clear->a);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+    }
+
+    void backendScissor(int x, int y, int w, int h) override {
+        if (w < 0) {
+            glDisable(GL_SCISSOR_TEST);
+            return;
+        }
+        glEnable(GL_SCISSOR_TEST);
+        // Target rows are stored top first: mirror the rectangle vertically.
+        const int glY = boundTarget_ == kFrameSlot ? y : boundHeight_ - y - h;
+        glScissor(x, glY, w, h);
+    }
+
+    void backendDraw(uint32_t textureSlot, BlendFunc blend, Shader shader, const Quad* quads,
+                     size_t n) override {
+        Program& p = programs_[int(shader)];
+        if (currentProgram_ != int(shader)) {
+            glUseProgram(p.id);
+            currentProgram_ = int(shader);
+        }
+        if (p.projVersion != projVersion_) {
+            glUniform4fv(p.uProj, 1, proj_);
+            p.projVersion = projVersion_;
+        }
+        if (textureSlot != kNoTexture) {
+            const GLuint tex = textures_[textureSlot];
+            if (tex != boundTex_) {
+                glBindTexture(GL_TEXTURE_2D, tex);
+                boundTex_ = tex;
+            }
+        }
+        if (blend == BlendFunc::disabled()) {
+            if (blendOn_) glDisable(GL_BLEND);
+            blendOn_ = false;
+        } else {
+            if (!blendOn_) glEnable(GL_BLEND);
+            blendOn_ = true;
+            if (blend != blend_) glBlendFunc(blend.src, blend.dst);
+            blend_ = blend;
+        }
+        // Re-specifying the store lets the driver hand out fresh memory instead of waiting
+        // for earlier draws that still read the old contents.
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(Quad)), quads, GL_STREAM_DRAW);
+        glDrawElements(GL_TRIANGLES, GLsizei(n * 6), GL_UNSIGNED_SHORT, nullptr);
+    }
+
+    void backendContextLost() override {
+        // The old context's objects are gone with it: forget the names, free nothing.
+        textures_.clear();
+        targets_.clear();
+        for (Program& p : programs_) p = {};
+        vbo_ = ibo_ = 0;
+        outerFbo_ = frameFbo_ = 0;
+        boundTarget_ = kNoBinding;
+        if (!init()) ENG_LOGE("gles2: the renderer could not be set up in the new context");
+    }
+
+private:
+    static constexpr uint32_t kNoBinding = 0xFFFFFFFEu;
+
+    struct Program {
+        GLuint id = 0;
+        GLint uProj = -1;
+        uint32_t projVersion = 0;
+    };
+    struct TargetGl {
+        GLuint fbo = 0;
+        int w = 0, h = 0;
+    };
+
+    void setAttribPointers() {
+        const GLsizei stride = sizeof(Vertex);
+        glVertexAttribPointer(kPos, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(offsetof(Vertex, x)));
+        glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(offsetof(Vertex, u)));
+        glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<const void*>(offsetof(Vertex, r)));
+    }
+
+    // The renderer's own objects (programs, buffers).
+    void releaseOwn() {
+        for (Program& p : programs_) {
+            if (p.id) glDeleteProgram(p.id);
+            p = {};
+        }
+        if (vbo_) glDeleteBuffers(1, &vbo_);
+        if (ibo_) glDeleteBuffers(1, &ibo_);
+        vbo_ = ibo_ = 0;
+    }
+
+    // Textures and framebuffers still alive (at destruction).
+    void freeObjects() {
+        for (TargetGl& t : targets_)
+            if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+        for (GLuint& t : textures_)
+            if (t) glDeleteTextures(1, &t);
+        targets_.clear();
+        textures_.clear();
+    }
+
+    Program programs_[3];
+    GLuint vbo_ = 0, ibo_ = 0;
+    std::vector<GLuint> textures_;  // by texture slot
+    std::vector<TargetGl> targets_;  // by target slot
+    GLint maxTextureSide_ = 2048;
+
+    GLuint outerFbo_ = 0;  // bound by the host when drawing began: the frame's framebuffer
+    GLuint frameFbo_ = 0;  // the frame's framebuffer as of the last frame (for readFrame)
+    uint32_t boundTarget_ = kNoBinding;
+    int boundHeight_ = 0;
+    float proj_[4] = {1, 1, 0, 0};
+    uint32_t projVersion_ = 1;
+    int currentProgram_ = -1;
+    GLuint boundTex_ = 0;
+    bool blendOn_ = false;
+    BlendFunc blend_ = BlendFunc::disabled();
+};
+
+}  // namespace
+
+std::unique_ptr<Renderer> createGles2Renderer() {
+    auto r = std::make_unique<Gles2Renderer>();
+    if (!r->init()) return nullptr;
+    return r;
+}
+
+}  // namespace eng

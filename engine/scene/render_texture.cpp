@@ -1,0 +1,79 @@
+// RenderTexture: drawing into a target, showing it as a sprite, saving it.
+#include "engine/render_texture.h"
+
+#include "engine/director.h"
+#include "engine/log.h"
+#include "engine/renderer.h"
+
+namespace eng {
+
+bool RenderTexture::init(int width, int height) {
+    if (width <= 0 || height <= 0 || width > image::kMaxSide || height > image::kMaxSide) return false;
+    w_ = width;
+    h_ = height;
+    setAnchorPoint({0.5f, 0.5f});
+    recreate();
+    return true;
+}
+
+RenderTexture::~RenderTexture() {
+    Renderer* r = Director::instance().renderer();
+    if (r && target_ && r->isValid(target_)) r->destroyTarget(target_);
+}
+
+void RenderTexture::recreate() {
+    Renderer* r = Director::instance().renderer();
+    target_ = r ? r->createTarget(w_, h_) : TargetId{};
+    Texture* t = Texture::fromTarget(r && target_ ? r->targetTexture(target_) : TextureId{}, w_, h_);
+    setTexture(t);
+}
+
+void RenderTexture::begin() {
+    Renderer* r = Director::instance().renderer();
+    if (!r || !target_ || open_) return;
+    r->beginTarget(target_, std::nullopt);
+    open_ = true;
+}
+
+void RenderTexture::beginWithClear(Color4F c) {
+    Renderer* r = Director::instance().renderer();
+    if (!r || !target_ || open_) return;
+    r->beginTarget(target_, c);
+    open_ = true;
+}
+
+void RenderTexture::visitInto(Node* n) {
+    Renderer* r = Director::instance().renderer();
+    if (!r || !open_ || !n) return;
+    RenderContext ctx{r, Rect(0, 0, static_cast<float>(w_), static_cast<float>(h_))};
+    n->visit(ctx, Affine::identity(), 255, Color3B::white());
+}
+
+void RenderTexture::end() {
+    Renderer* r = Director::instance().renderer();
+    if (!r || !open_) return;
+    r->endTarget();
+    open_ = false;
+}
+
+void RenderTexture::clear(Color4F c) {
+    beginWithClear(c);
+    end();
+}
+
+bool RenderTexture::readPixels(Image& out) {
+    Renderer* r = Director::instance().renderer();
+    if (!r || !target_) return false;
+    return r->readTarget(target_, out);
+}
+
+bool RenderTexture::saveToFile(const std::string& path) {
+    Image img;
+    if (!readPixels(img)) {
+        ENG_LOGE("render texture: cannot read the pixels for \"%s\"", path.c_str());
+        return false;
+    }
+    return image::savePng(img, path);
+}
+
+}  // namespace eng

@@ -1,0 +1,352 @@
+// Property lists: every value type from in-memory fixtures, refused documents (one log
+// line each), the real sample files, and write/parse round trips.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/assets.h"
+#include "engine/log.h"
+#include "engine/plist.h"
+
+using eng::PlistArray;
+using eng::PlistDict;
+using eng::PlistValue;
+
+namespace {
+
+std::string doc(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<plist version=\"1.0\">" +
+           body + "</plist>\n";
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+PlistDict dictOf(std::vector<std::pair<std::string, PlistValue>> entries) {
+    PlistDict d;
+    for (auto& e : entries) d.set(e.first, e.second);
+    return d;
+}
+
+int depthOf(const PlistValue& v) {
+    int deepest = 0;
+    if (v.isArray())
+        for (const auto& c : v.asArray()) deepest = std::max(deepest, depthOf(c));
+    if (v.isDict())
+        for (const auto& e : v.asDict().entries()) deepest = std::max(deepest, depthOf(e.second));
+    return deepest + 1;
+}
+
+struct Good {
+    const char* name;
+    std::string xml;
+    PlistValue expected;
+};
+
+}  // namespace
+
+TEST(Plist, ReadsEveryValueType) {
+    const std::vector<Good> cases = {
+        {"entities", doc("<string>a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos;</string>"),
+         PlistValue::string("a & b <c> \"d\" 'e'")},
+        {"numeric references incl. above U+FFFF", doc("<string>&#169;&#x1D562;&#65;</string>"),
+         PlistValue::string("\xC2\xA9\xF0\x9D\x95\xA2" "A")},
+        {"CDATA", doc("<string>x<![CDATA[<b>&amp;</b>]]>y</string>"), PlistValue::string("x<b>&amp;</b>y")},
+        {"whitespace kept", doc("<string>  two  spaces\n\t</string>"), PlistValue::string("  two  spaces\n\t")},
+        {"whitespace only", doc("<string> </string>"), PlistValue::string(" ")},
+        {"empty string", doc("<string/>"), PlistValue::string("")},
+        {"comment inside a string", doc("<string>ab<!-- note -->cd</string>"), PlistValue::string("abcd")},
+        {"largest unsigned", doc("<integer>18446744073709551615</integer>"),
+         PlistValue::unsignedInteger(18446744073709551615ull)},
+        {"smallest signed", doc("<integer>-9223372036854775808</integer>"), PlistValue::integer(INT64_MIN)},
+        {"largest signed", doc("<integer>9223372036854775807</integer>"), PlistValue::integer(INT64_MAX)},
+        {"hex", doc("<integer>0x1F</integer>"), PlistValue::integer(31)},
+        {"negative hex", doc("<integer>-0x10</integer>"), PlistValue::integer(-16)},
+        {"sign and spaces", doc("<integer> +7 </integer>"), PlistValue::integer(7)},
+        {"exponent", doc("<real>1e4</real>"), PlistValue::real(10000.0)},
+        {"long digits", doc("<real>0.20000000000000001</real>"), PlistValue::real(0.2)},
+        {"negative fraction", doc("<real>-3.5</real>"), PlistValue::real(-3.5)},
+        {"leading dot", doc("<real>.5</real>"), PlistValue::real(0.5)},
+        {"integer-looking real", doc("<real>770</real>"), PlistValue::real(770.0)},
+        {"infinity", doc("<real>-infinity</real>"), PlistValue::real(-INFINITY)},
+        {"true", doc("<true/>"), PlistValue::boolean(true)},
+        {"false", doc("<false></false>"), PlistValue::boolean(false)},
+        {"wrapped base64", doc("<data>\n\tSGVs\n\tbG8=\n</data>"), PlistValue::data({'H', 'e', 'l', 'l', 'o'})},
+        {"base64 without padding", doc("<data>SGk</data>"), PlistValue::data({'H', 'i'})},
+        {"empty data", doc("<data></data>"), PlistValue::data({})},
+        {"epoch", doc("<date>1970-01-01T00:00:00Z</date>"), PlistValue::date(0)},
+        {"before 1970", doc("<date>1869-11-14T12:30:05Z</date>"), PlistValue::date(-3159775795)},
+        {"after 2038", doc("<date>2199-12-31T23:59:59Z</date>"), PlistValue::date(7258118399)},
+        {"leap day", doc("<date>2000-02-29T00:00:00Z</date>"), PlistValue::date(951782400)},
+        {"empty array", doc("<array/>"), PlistValue::array({})},
+        {"mixed array",
+         doc("<array><string>a</string><integer>1</integer><true/><array/><dict/></array>"),
+         PlistValue::array({PlistValue::string("a"), PlistValue::integer(1), PlistValue::boolean(true),
+                            PlistValue::array({}), PlistValue::dict({})})},
+        {"dict keeps order, empty key, key with entity, CDATA and comment",
+         doc("<dict><key>z</key><integer>1</integer><key></key><string>e</string>"
+             "<key>a&amp;<![CDATA[<b>]]><!-- c -->d</key><false/></dict>"),
+         PlistValue::dict(dictOf({{"z", PlistValue::integer(1)},
+                                  {"", PlistValue::string("e")},
+                                  {"a&<b>d", PlistValue::boolean(false)}}))},
+        {"repeated key keeps its place, takes the last value",
+         doc("<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer>"
+             "<key>a</key><integer>3</integer></dict>"),
+         PlistValue::dict(dictOf({{"a", PlistValue::integer(3)}, {"b", PlistValue::integer(2)}}))},
+        {"no prolog, no doctype", "<plist version=\"1.0\"><integer>5</integer></plist>", PlistValue::integer(5)},
+        {"older doctype",
+         "<?xml version=\"1.0\"?><!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
+         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\"><plist><array><real>1</real></array></plist>",
+         PlistValue::array({PlistValue::real(1.0)})},
+    };
+    for (const Good& c : cases) {
+        eng::LogCapture log;
+        const std::optional<PlistValue> v = eng::plist::parse(c.xml, c.name);
+        ASSERT_TRUE(v.has_value()) << c.name;
+        EXPECT_TRUE(*v == c.expected) << c.name << "\n" << eng::plist::write(*v);
+        EXPECT_TRUE(log.lines().empty()) << c.name << ": " << log.lines().front().text;
+    }
+}
+
+TEST(Plist, KeepsIntegerSignedness) {
+    const auto big = eng::plist::parse(doc("<integer>18446744073709551615</integer>"));
+    ASSERT_TRUE(big);
+    EXPECT_TRUE(big->integerIsUnsigned());
+    EXPECT_EQ(big->asUnsigned(), 18446744073709551615ull);
+    EXPECT_EQ(*big->toNumber(), 18446744073709551615.0);
+    const auto small = eng::plist::parse(doc("<integer>9223372036854775807</integer>"));
+    ASSERT_TRUE(small);
+    EXPECT_FALSE(small->integerIsUnsigned());
+}
+
+struct Bad {
+    const char* name;
+    std::string xml;
+    const char* reason;  // part of the log line
+};
+
+TEST(Plist, RefusesMalformedDocumentsWithOneLogLine) {
+    std::string tooDeep, deepest;
+    for (int i = 0; i < eng::plist::kMaxDepth; ++i) deepest += "<array>";
+    for (int i = 0; i < eng::plist::kMaxDepth; ++i) deepest += "</array>";
+    tooDeep = "<array>" + deepest + "</array>";
+    const std::vector<Bad> cases = {
+        {"key without value at the end", doc("<dict><key>a</key></dict>"), "without a value"},
+        {"key followed by key", doc("<dict><key>a</key><key>b</key><true/></dict>"), "without a value"},
+        {"value without key", doc("<dict><string>x</string></dict>"), "where a <key> was expected"},
+        {"key outside a dict", doc("<array><key>a</key></array>"), "outside a <dict>"},
+        {"unknown element", doc("<dict><key>a</key><float>1</float></dict>"), "unknown element <float>"},
+        {"element inside string", doc("<string>a<b/>c</string>"), "inside <string>"},
+        {"text inside true", doc("<true>yes</true>"), "text inside <true/>"},
+        {"bad integer", doc("<integer>12a</integer>"), "bad <integer>"},
+        {"empty integer", doc("<integer/>"), "bad <integer>"},
+        {"integer above 64 bits", doc("<integer>18446744073709551616</integer>"), "bad <integer>"},
+        {"integer below 64 bits", doc("<integer>-9223372036854775809</integer>"), "below the 64-bit range"},
+        {"template marker real", doc("<real>__grav_x__</real>"), "bad <real>"},
+        {"hex real", doc("<real>0x10</real>"), "bad <real>"},
+        {"bad base64 character", doc("<data>SGV*bG8=</data>"), "bad base64"},
+        {"data after padding", doc("<data>SG==bG8=</data>"), "bad base64"},
+        {"lone base64 digit", doc("<data>SGVsb</data>"), "bad base64"},
+        {"month 13", doc("<date>2019-13-01T00:00:00Z</date>"), "bad <date>"},
+        {"29 February of a common year", doc("<date>2019-02-29T00:00:00Z</date>"), "bad <date>"},
+        {"space instead of T", doc("<date>2019-01-01 00:00:00Z</date>"), "bad <date>"},
+        {"no zone", doc("<date>2019-01-01T00:00:00</date>"), "bad <date>"},
+        {"text in a dict", doc("<dict>stray<key>a</key><true/></dict>"), "text outside elements in <dict>"},
+        {"text in an array", doc("<array><true/>stray</array>"), "text outside elements in <array>"},
+        {"text in plist", doc("stray<true/>"), "text outside elements in <plist>"},
+        {"text after the document", doc("<true/>") + "stray", "text outside elements in the document"},
+        {"too deep", doc(tooDeep), "nesting deeper than"},
+        {"unclosed element", doc("<dict><key>a</key><string>b</dict>"), "XML error"},
+        {"not XML", "{\"json\": true}", "text outside elements in the document"},
+        {"empty input", "", "no <plist> element"},
+        {"other root element", "<dict><key>a</key><true/></dict>", "is not <plist>"},
+        {"two roots", "<plist><true/></plist><plist><true/></plist>", "more than one root"},
+        {"empty plist", "<plist/>", "empty <plist>"},
+        {"two values", doc("<true/><false/>"), "more than one value"},
+    };
+    for (const Bad& c : cases) {
+        eng::LogCapture log;
+        EXPECT_FALSE(eng::plist::parse(c.xml, c.name).has_value()) << c.name;
+        ASSERT_EQ(log.lines().size(), 1u) << c.name;
+        EXPECT_EQ(log.lines()[0].level, eng::LogLevel::Warning);
+        EXPECT_NE(log.lines()[0].text.find(c.name), std::string::npos) << log.lines()[0].text;
+        EXPECT_NE(log.lines()[0].text.find(c.reason), std::string::npos) << c.name << ": " << log.lines()[0].text;
+    }
+    // The deepest nesting allowed still reads.
+    EXPECT_TRUE(eng::plist::parse(doc(deepest)).has_value());
+}
+
+TEST(Plist, ParseDictWantsADictRoot) {
+    eng::LogCapture log;
+    EXPECT_FALSE(eng::plist::parseDict(doc("<array/>"), "list.plist"));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.contains("list.plist: property list root is not a dictionary"));
+    const auto d = eng::plist::parseDict(doc("<dict><key>k</key><string>v</string></dict>"));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->stringOr("k"), "v");
+    EXPECT_EQ(d->stringOr("missing", "fb"), "fb");
+    EXPECT_EQ(d->array("k"), nullptr);
+}
+
+TEST(Plist, ToNumberIsLenient) {
+    struct Case {
+        PlistValue v;
+        std::optional<double> n;
+    };
+    const std::vector<Case> cases = {
+        {PlistValue::string("770"), 770.0},           {PlistValue::string("-3000.00"), -3000.0},
+        {PlistValue::string(" 1e4 "), 10000.0},       {PlistValue::string("__grav_x__"), std::nullopt},
+        {PlistValue::string("12px"), std::nullopt},   {PlistValue::string(""), std::nullopt},
+        {PlistValue::string("nan"), std::nullopt},    {PlistValue::integer(-1), -1.0},
+        {PlistValue::real(770.0), 770.0},             {PlistValue::boolean(true), 1.0},
+        {PlistValue::data({1}), std::nullopt},        {PlistValue::array({}), std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.v.toNumber(), c.n) << eng::plist::write(c.v);
+}
+
+TEST(Plist, CopiesAreIndependent) {
+    PlistValue original = PlistValue::array({PlistValue::integer(1)});
+    PlistValue copy = original;
+    copy.asArray().push_back(PlistValue::integer(2));
+    EXPECT_EQ(original.asArray().size(), 1u);
+    EXPECT_EQ(copy.asArray().size(), 2u);
+
+    PlistValue d = PlistValue::dict(dictOf({{"a", PlistValue::integer(1)}}));
+    PlistValue d2 = d;
+    d2.asDict().set("a", PlistValue::integer(9));
+    EXPECT_EQ(d.asDict().find("a")->asInteger(), 1);
+    EXPECT_EQ(d2.asDict().find("a")->asInteger(), 9);
+}
+
+TEST(Plist, WriteReadsBackEqual) {
+    PlistDict inner = dictOf({{"", PlistValue::string("empty key")},
+                              {"ctl", PlistValue::string("tab\tcr\rlf\nbell\x07 <&> ]]> \xF0\x9D\x95\xA2")},
+                              {"  spaced  ", PlistValue::string("  ")}});
+    const PlistValue v = PlistValue::dict(dictOf({
+        {"s", PlistValue::string("a & b")},
+        {"u", PlistValue::unsignedInteger(18446744073709551615ull)},
+        {"i", PlistValue::integer(INT64_MIN)},
+        {"r", PlistValue::real(0.1 + 0.2)},
+        {"tiny", PlistValue::real(4.9e-324)},
+        {"nan", PlistValue::real(NAN)},
+        {"inf", PlistValue::real(INFINITY)},
+        {"b", PlistValue::boolean(false)},
+        {"data", PlistValue::data({0, 1, 2, 250, 255})},
+        {"old", PlistValue::date(-3159775795)},
+        {"far", PlistValue::date(253402300799)},
+        {"list", PlistValue::array({PlistValue::array({}), PlistValue::dict(inner), PlistValue::string("")})},
+    }));
+    const std::string text = eng::plist::write(v);
+    const auto back = eng::plist::parse(text, "written");
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(*back == v) << text;
+    EXPECT_EQ(eng::plist::write(*back), text);
+}
+
+TEST(Plist, Base64AndDateHelpers) {
+    const std::vector<uint8_t> all = [] {
+        std::vector<uint8_t> b;
+        for (int i = 0; i < 256; ++i) b.push_back(static_cast<uint8_t>(i));
+        return b;
+    }();
+    for (size_t n = 0; n < 8; ++n) {
+        const std::string text = eng::plist::encodeBase64(all.data(), n);
+        EXPECT_EQ(eng::plist::decodeBase64(text), std::vector<uint8_t>(all.begin(), all.begin() + long(n))) << text;
+    }
+    EXPECT_EQ(eng::plist::decodeBase64(eng::plist::encodeBase64(all.data(), all.size())), all);
+    EXPECT_FALSE(eng::plist::decodeBase64("QQ==="));
+    EXPECT_FALSE(eng::plist::decodeBase64("QQ=A"));
+
+    for (int64_t t : {int64_t(-62135596800), int64_t(-3159775795), int64_t(-1), int64_t(0), int64_t(2147483648),
+                      int64_t(7258118399), int64_t(253402300799)}) {
+        const std::string s = eng::plist::formatDate(t);
+        EXPECT_EQ(eng::plist::parseDate(s), t) << s;
+    }
+    EXPECT_EQ(eng::plist::formatDate(-1), "1969-12-31T23:59:59Z");
+    EXPECT_EQ(eng::plist::formatDate(2147483648), "2038-01-19T03:14:08Z");
+    EXPECT_FALSE(eng::plist::parseDate("1900-02-29T00:00:00Z"));
+    EXPECT_TRUE(eng::plist::parseDate("2000-02-29T00:00:00Z"));
+    EXPECT_FALSE(eng::plist::parseDate("2000-01-01T24:00:00Z"));
+}
+
+TEST(PlistSamples, DeeplyNestedTestSummaries) {
+    const std::string text = readFile(SALON_SAMPLES_DIR "/plist/plistjs_TestSummaries.plist");
+    ASSERT_FALSE(text.empty());
+    eng::LogCapture log;
+    const auto root = eng::plist::parseDict(text, "TestSummaries");
+    ASSERT_TRUE(root) << (log.lines().empty() ? "" : log.lines()[0].text);
+    EXPECT_EQ(root->stringOr("FormatVersion"), "1.1");
+    ASSERT_NE(root->array("TestableSummaries"), nullptr);
+    const int depth = depthOf(PlistValue::dict(*root));
+    EXPECT_GT(depth, 25);
+    EXPECT_LE(depth, eng::plist::kMaxDepth);
+    const auto again = eng::plist::parse(eng::plist::write(PlistValue::dict(*root)));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(*again == PlistValue::dict(*root));
+}
+
+TEST(PlistSamples, ParticleDefinitions) {
+    for (const char* name : {"zame_duman-2", "zame_dust", "zame_ex", "zame_fire", "zame_hyperflash", "zame_sun"}) {
+        const std::string text = readFile(std::string(SALON_SAMPLES_DIR "/particles/") + name + ".plist");
+        ASSERT_FALSE(text.empty()) << name;
+        const auto d = eng::plist::parseDict(text, name);
+        ASSERT_TRUE(d) << name;
+        EXPECT_GT(d->size(), 50u) << name;
+        for (const char* key : {"maxParticles", "duration", "blendFuncSource", "blendFuncDestination", "emitterType"}) {
+            const PlistValue* v = d->find(key);
+            ASSERT_NE(v, nullptr) << name << " " << key;
+            EXPECT_TRUE(v->toNumber().has_value()) << name << " " << key;
+        }
+        const PlistValue* tex = d->find("textureImageData");
+        ASSERT_NE(tex, nullptr) << name;
+        EXPECT_TRUE(tex->isString());
+        EXPECT_TRUE(eng::plist::decodeBase64(tex->asString()).has_value()) << name;
+        // Re-saving keeps every key in its order.
+        const auto back = eng::plist::parseDict(eng::plist::write(PlistValue::dict(*d)));
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(*back == *d) << name;
+    }
+    const auto fire = eng::plist::parseDict(readFile(SALON_SAMPLES_DIR "/particles/zame_fire.plist"));
+    ASSERT_TRUE(fire);
+    EXPECT_EQ(fire->stringOr("configName"), "fire");
+    EXPECT_EQ(fire->find("maxParticles")->toNumber(), 500.0);
+    EXPECT_EQ(fire->find("duration")->toNumber(), -1.0);
+    EXPECT_EQ(fire->entries().front().first, "absolutePosition");
+}
+
+TEST(PlistAssets, LoadLogsOnceForMissingOrMalformed) {
+    char tmpl[] = "/tmp/plist_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    std::ofstream(dir + "/good.plist") << doc("<dict><key>n</key><integer>3</integer></dict>");
+    std::ofstream(dir + "/bad.plist") << doc("<dict><key>n</key></dict>");
+    eng::assets::setRoots({dir});
+    {
+        eng::LogCapture log;
+        const auto d = eng::plist::loadDict("good.plist");
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->find("n")->asInteger(), 3);
+        EXPECT_TRUE(log.lines().empty());
+    }
+    for (const char* name : {"bad.plist", "missing.plist", "../etc/passwd"}) {
+        eng::LogCapture log;
+        EXPECT_FALSE(eng::plist::loadDict(name)) << name;
+        EXPECT_FALSE(eng::plist::load(name)) << name;
+        EXPECT_EQ(log.lines().size(), 2u) << name;  // one per call
+        EXPECT_EQ(log.count(name), 2u) << name;
+    }
+    eng::assets::setRoots({});
+    std::filesystem::remove_all(dir);
+}

@@ -1,0 +1,112 @@
+// Test harness: runs the engine headless at a chosen frame size with a seed, steps frames
+// or seconds, taps, drags and presses Back at design coordinates (through the same
+// view-pixel path a real touch takes), and reads what the scene, the recording audio
+// backend and the log received. Tests read like the play they check:
+//
+//     Harness h;
+//     h.run(MyScreen::scene());
+//     h.seconds(1.0);
+//     h.tap({570, 154});
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/log.h"
+#include "engine/renderer.h"
+#include "engine/settings.h"
+#include "engine/sprite.h"
+
+namespace salon::testing {
+
+struct HarnessOptions {
+    int frameWidth = 768;
+    int frameHeight = 1024;
+    uint32_t seed = 1;
+    bool gl = false;           // draw with GLES2 on EGL (llvmpipe) instead of the null renderer
+    bool checkAudioFiles = true;  // a sound that is not in the asset roots plays nothing
+};
+
+class Harness {
+public:
+    explicit Harness(HarnessOptions options = {});
+    ~Harness();
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    // --- running --------------------------------------------------------------------------
+    void run(eng::Scene* scene);  // runWithScene, no frame stepped
+    void frames(int n);
+    // Steps the whole number of frames nearest to `s` seconds at 60 frames per second.
+    void seconds(double s);
+    // Steps frames until `done()` holds or `maxSeconds` pass; true when it held.
+    template <class F>
+    bool until(F done, double maxSeconds = 10) {
+        for (int i = 0, n = framesFor(maxSeconds); i < n; ++i) {
+            if (done()) return true;
+            frames(1);
+        }
+        return done();
+    }
+    static int framesFor(double s) { return static_cast<int>(s * 60.0 + 0.5); }
+
+    // --- input, in design coordinates (origin lower-left) -------------------------------------
+    void down(eng::Vec2 p, int id = 1);
+    void move(eng::Vec2 p, int id = 1);
+    void up(eng::Vec2 p, int id = 1);
+    // down, one frame, up, one frame.
+    void tap(eng::Vec2 p, int id = 1);
+    // down at `from`, moves along the straight line over `seconds` (one move per frame),
+    // up at `to`; a frame is stepped after each event.
+    void drag(eng::Vec2 from, eng::Vec2 to, double seconds = 0.3, int id = 1);
+    // Moves through the points in order, `framesPerSegment` moves per segment.
+    void dragPath(const std::vector<eng::Vec2>& points, int framesPerSegment = 8, int id = 1);
+    void back();  // the device Back key, then one frame
+
+    // --- looking ------------------------------------------------------------------------------
+    eng::Director& director() { return eng::Director::instance(); }
+    eng::Scene* scene() const;  // the scene the game is on (the incoming one during a fade)
+    std::vector<eng::Node*> nodes() const;  // every node of scene(), depth first
+    template <class T>
+    T* find() const {
+        for (eng::Node* n : nodes())
+            if (auto* t = dynamic_cast<T*>(n)) return t;
+        return nullptr;
+    }
+    // The first sprite (in depth-first order) showing the picture `file`.
+    eng::Sprite* sprite(const std::string& file) const;
+    std::vector<eng::Sprite*> sprites(const std::string& file) const;
+
+    eng::RecordingAudio& audio() { return *audio_; }
+    eng::LogCapture& log() { return *log_; }
+    eng::Renderer& renderer() { return *renderer_; }
+    eng::Settings& settings() { return *settings_; }
+    const std::string& dataDir() const { return dataDir_; }
+    // Re-opens the settings store from disk, as a restarted process would.
+    void reopenSettings();
+
+    // GL only: writes the last drawn frame as PNG. False without GL.
+    bool screenshot(const std::string& path);
+    bool hasGl() const { return gl_ != nullptr; }
+
+private:
+    struct Gl;
+    HarnessOptions options_;
+    std::string dataDir_;
+    std::unique_ptr<Gl> gl_;
+    std::unique_ptr<eng::Renderer> renderer_;
+    std::unique_ptr<eng::RecordingAudio> audio_;
+    std::unique_ptr<eng::Settings> settings_;
+    std::unique_ptr<eng::LogCapture> log_;
+};
+
+// Paths of the asset roots and fixtures, from the build.
+std::string assetPackDir();
+std::string assetSourceDir();
+std::string samplesDir();
+std::string fixturesDir();
+
+}  // namespace salon::testing
