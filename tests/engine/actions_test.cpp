@@ -4,6 +4,8 @@
 // ownership of the target, and sprite-frame animation.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/actions.h"
+#include "engine/assets.h"
 #include "engine/director.h"
 #include "engine/image.h"
 #include "engine/layer.h"
@@ -612,6 +615,47 @@ TEST_F(Actions, AnimateShowsEachFrameForItsTimeAndTheLastStays) {
     }
     EXPECT_EQ(shutAt, (std::vector<int>{180, 384, 588}));
     EXPECT_EQ(h->textureName(), "new");
+}
+
+TEST_F(Actions, AnimateByPictureNameLoadsEachAssetWhenItsFrameComes) {
+    char tmpl[] = "/tmp/actions_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    Image img;
+    img.width = 3;
+    img.height = 5;
+    img.rgba.assign(3 * 5 * 4, 200);
+    ASSERT_TRUE(image::savePng(img, dir + "/Lvl1_ch2.png"));
+    ASSERT_TRUE(image::savePng(img, dir + "/Lvl1_ch1.png"));
+    assets::setRoots({dir});
+    TextureCache::instance().clear();
+
+    Sprite* s = Sprite::createEmpty();
+    scene_->addChild(s);
+    s->runAction(Animate::create({"Lvl1_ch2.png", "Lvl1_ch1.png", "missing.png"}, 0.2f));
+    step();
+    EXPECT_EQ(s->textureName(), "Lvl1_ch2.png");
+    EXPECT_EQ(s->contentSize(), Size(3, 5));
+    steps(12);
+    EXPECT_EQ(s->textureName(), "Lvl1_ch1.png");
+    LogCapture log;
+    EXPECT_EQ(runToEnd(s), 36);
+    EXPECT_EQ(s->texture(), nullptr) << "a missing picture leaves the sprite empty";
+    EXPECT_TRUE(log.contains("missing.png"));
+
+    TextureCache::instance().clear();
+    assets::setRoots({});
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(Actions, EasingACompositeRunsEachPartOnceAndEndsInItsEndState) {
+    Node* n = addNode({0, 0});
+    int calls = 0;
+    n->runAction(EaseBackOut::create(Sequence::create({MoveTo::create(0.25f, {10, 0}), CallFunc::create([&] { ++calls; }),
+                                                       MoveTo::create(0.25f, {10, 10})})));
+    EXPECT_EQ(runToEnd(n), 30);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(n->position(), Vec2(10, 10));
 }
 
 TEST_F(Actions, AnimateOnANodeThatIsNoSpriteOnlyWaits) {
