@@ -625,19 +625,19 @@ TEST_F(Actions, AnimateByPictureNameLoadsEachAssetWhenItsFrameComes) {
     img.width = 3;
     img.height = 5;
     img.rgba.assign(3 * 5 * 4, 200);
-    ASSERT_TRUE(image::savePng(img, dir + "/Lvl1_ch2.png"));
-    ASSERT_TRUE(image::savePng(img, dir + "/Lvl1_ch1.png"));
+    ASSERT_TRUE(image::savePng(img, dir + "/eyes_shut.png"));
+    ASSERT_TRUE(image::savePng(img, dir + "/eyes_open.png"));
     assets::setRoots({dir});
     TextureCache::instance().clear();
 
     Sprite* s = Sprite::createEmpty();
     scene_->addChild(s);
-    s->runAction(Animate::create({"Lvl1_ch2.png", "Lvl1_ch1.png", "missing.png"}, 0.2f));
+    s->runAction(Animate::create({"eyes_shut.png", "eyes_open.png", "missing.png"}, 0.2f));
     step();
-    EXPECT_EQ(s->textureName(), "Lvl1_ch2.png");
+    EXPECT_EQ(s->textureName(), "eyes_shut.png");
     EXPECT_EQ(s->contentSize(), Size(3, 5));
     steps(12);
-    EXPECT_EQ(s->textureName(), "Lvl1_ch1.png");
+    EXPECT_EQ(s->textureName(), "eyes_open.png");
     LogCapture log;
     EXPECT_EQ(runToEnd(s), 36);
     EXPECT_EQ(s->texture(), nullptr) << "a missing picture leaves the sprite empty";
