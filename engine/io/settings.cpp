@@ -203,6 +203,7 @@ Settings::Settings(std::string path) : path_(std::move(path)) { reload(); }
 void Settings::reload() {
     values_.clear();
     dirty_ = false;
+    if (path_.empty()) return;  // an in-memory store starts empty
     std::ifstream in(path_, std::ios::binary);
     if (!in) {
         if (errno != ENOENT) ENG_LOGW("settings %s cannot be read: %s; starting empty", path_.c_str(), std::strerror(errno));
@@ -270,6 +271,10 @@ void Settings::setFloat(const std::string& key, float value) { put(key, Entry::T
 
 bool Settings::flush() {
     if (!dirty_) return true;
+    if (path_.empty()) {  // an in-memory store: nothing to write
+        dirty_ = false;
+        return true;
+    }
     std::map<std::string, std::string> typed;
     for (const auto& [key, e] : values_) {
         const char t = e.type == Entry::Type::Bool ? 'b' : e.type == Entry::Type::Int ? 'i' : 'f';
