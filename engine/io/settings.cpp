@@ -203,7 +203,7 @@ Settings::Settings(std::string path) : path_(std::move(path)) { reload(); }
 void Settings::reload() {
     values_.clear();
     dirty_ = false;
-    if (path_.empty()) return;  // an in-memory store starts empty
+    if (path_.empty()) return;
     std::ifstream in(path_, std::ios::binary);
     if (!in) {
         if (errno != ENOENT) ENG_LOGW("settings %s cannot be read: %s; starting empty", path_.c_str(), std::strerror(errno));

@@ -13,6 +13,8 @@ namespace eng {
 namespace {
 
 constexpr uint32_t kMaxSlots = 0xFFFF;  // slot + 1 must fit the handle's low 16 bits
+// Above this many queued quads (5 MB of vertices) the draws go out before the next sync point.
+constexpr size_t kMaxQueuedQuads = 4 * kMaxQuadsPerDraw;
 
 bool validSize(int w, int h) { return w > 0 && h > 0 && w <= kMaxTextureSide && h <= kMaxTextureSide; }
 
@@ -120,7 +122,7 @@ bool Renderer::updateTexture(TextureId id, int x, int y, int width, int height, 
                  s.w, s.h);
         return false;
     }
-    if (!batch_.empty() && batchTexSlot_ == uint32_t(slot)) flushBatch();
+    if (batchUses(uint32_t(slot))) submit();
     backendUpdateTexture(uint32_t(slot), x, y, width, height, rgba);
     return true;
 }
@@ -132,7 +134,7 @@ void Renderer::destroyTexture(TextureId id) {
         ENG_LOGW("renderer: a render target's texture is destroyed with its target only");
         return;
     }
-    if (!batch_.empty() && batchTexSlot_ == uint32_t(slot)) flushBatch();
+    if (batchUses(uint32_t(slot))) submit();
     backendDestroyTexture(uint32_t(slot));
     releaseTexSlot(uint32_t(slot));
 }
@@ -179,11 +181,11 @@ void Renderer::destroyTarget(TargetId id) {
     if (slot < 0) return;
     TargetSlot& t = targetSlots_[size_t(slot)];
     const int64_t tex = texSlot(t.texture);
-    if (!batch_.empty() && batchTexSlot_ == uint32_t(tex)) flushBatch();
+    if (tex >= 0 && batchUses(uint32_t(tex))) submit();
     // A target still on the stack stops receiving draws; its endTarget stays balanced.
     for (TargetFrame& f : targets_) {
         if (f.slot == uint32_t(slot)) {
-            if (&f == &targets_.back()) flushBatch();
+            if (&f == &targets_.back()) submit();
             f.drawable = false;
             f.slot = kFrameSlot;  // names no live target any more
         }
@@ -207,7 +209,7 @@ TextureId Renderer::targetTexture(TargetId id) const {
 bool Renderer::readTarget(TargetId id, Image& out) {
     const int64_t slot = targetSlot(id);
     if (slot < 0) return false;
-    flushBatch();
+    submit();
     const TargetSlot& t = targetSlots_[size_t(slot)];
     std::vector<uint8_t> px(size_t(t.w) * size_t(t.h) * 4, 0);
     if (!backendReadTarget(uint32_t(slot), t.w, t.h, px.data())) return false;
@@ -220,7 +222,7 @@ bool Renderer::readTarget(TargetId id, Image& out) {
 
 bool Renderer::readFrame(Image& out) {
     if (frameW_ <= 0 || frameH_ <= 0) return false;
-    flushBatch();
+    submit();
     std::vector<uint8_t> px(size_t(frameW_) * size_t(frameH_) * 4, 0);
     if (!backendReadFrame(frameW_, frameH_, px.data())) return false;
     out.width = frameW_;
@@ -257,7 +259,7 @@ void Renderer::beginFrame(int pixelW, int pixelH, Size design, Color4F clear) {
 
 void Renderer::endFrame() {
     if (!inFrame_) return;
-    flushBatch();
+    submit();
     while (targets_.size() > 1) {
         ENG_LOGW("renderer: a render target was left open at the end of the frame");
         endTarget();
@@ -271,7 +273,7 @@ void Renderer::endFrame() {
 }
 
 void Renderer::beginTarget(TargetId target, std::optional<Color4F> clear) {
-    flushBatch();
+    submit();
     const int64_t slot = targetSlot(target);
     if (targets_.empty()) {
         lastBoundTex_ = kNoTexture;
@@ -294,7 +296,7 @@ void Renderer::endTarget() {
         warnOnce(kWarnTargetPop, "endTarget without beginTarget");
         return;
     }
-    flushBatch();
+    submit();
     scissors_.resize(targets_.back().scissorBase);
     targets_.pop_back();
     if (targets_.empty()) {
@@ -322,7 +324,7 @@ void Renderer::pushScissor(const Rect& pointsRect) {
         warnOnce(kWarnNowhere, "scissor or quads with no frame or target open");
         return;
     }
-    flushBatch();
+    submit();
     Rect r = pointsRect;
     if (!(r.size.width > 0)) r.size.width = 0;  // negative or NaN: empty
     if (!(r.size.height > 0)) r.size.height = 0;
@@ -341,7 +343,7 @@ void Renderer::popScissor() {
         warnOnce(kWarnScissorPop, "popScissor without pushScissor");
         return;
     }
-    flushBatch();
+    submit();
     scissors_.pop_back();
     applyScissor();
 }
@@ -367,7 +369,7 @@ void Renderer::applyScissor() {
 
 // --- quads ---------------------------------------------------------------------------------
 
-void Renderer::drawQuads(TextureId tex, BlendFunc blend, Shader shader, const Quad* quads, size_t n) {
+void Renderer::drawQuadsChecked(TextureId tex, BlendFunc blend, Shader shader, const Quad* quads, size_t n) {
     if (n == 0 || quads == nullptr) return;
     if (targets_.empty() || !targets_.back().drawable) {
         if (targets_.empty()) warnOnce(kWarnNowhere, "scissor or quads with no frame or target open");
@@ -388,43 +390,69 @@ void Renderer::drawQuads(TextureId tex, BlendFunc blend, Shader shader, const Qu
         }
         slot = uint32_t(s);
     }
+    const BlendFunc asked = blend;
     if (!isValidBlendFunc(blend)) {
         warnOnce(kWarnBlend, "invalid blend function drawn as premultiplied alpha");
         blend = BlendFunc::premultiplied();
     }
     if (slot != batchTexSlot_ || blend != batchBlend_ || shader != batchShader_) {
-        flushBatch();
+        closeBatch();
         batchTexSlot_ = slot;
         batchBlend_ = blend;
         batchShader_ = shader;
     }
     current_.quads += uint32_t(n);
     while (n > 0) {
-        if (batch_.size() >= kMaxQuadsPerDraw) flushBatch();
-        const size_t take = std::min(n, kMaxQuadsPerDraw - batch_.size());
-        batch_.insert(batch_.end(), quads, quads + take);
+        if (quads_.size() - openFirst_ >= kMaxQuadsPerDraw) closeBatch();
+        if (quads_.size() >= kMaxQueuedQuads) submit();
+        const size_t take = std::min(n, kMaxQuadsPerDraw - (quads_.size() - openFirst_));
+        quads_.insert(quads_.end(), quads, quads + take);
         quads += take;
         n -= take;
     }
+    // Later calls with the same arguments may skip the checks until the batch closes.
+    // An invalid blend function keeps taking this path (it differs from the batch's).
+    keyOpen_ = asked == blend;
+    keyTex_ = tex.value;
 }
 
-void Renderer::flush() { flushBatch(); }
+bool Renderer::batchUses(uint32_t slot) const {
+    if (quads_.size() > openFirst_ && batchTexSlot_ == slot) return true;
+    for (const DrawCmd& c : cmds_)
+        if (c.textureSlot == slot) return true;
+    return false;
+}
 
-void Renderer::flushBatch() {
-    if (batch_.empty()) return;
+void Renderer::flush() { submit(); }
+
+void Renderer::closeBatch() {
+    keyOpen_ = false;
+    const size_t n = quads_.size() - openFirst_;
+    if (n == 0) return;
     if (batchShader_ != Shader::Color && batchTexSlot_ != lastBoundTex_) {
         current_.textureBinds += 1;
         lastBoundTex_ = batchTexSlot_;
     }
-    backendDraw(batchTexSlot_, batchBlend_, batchShader_, batch_.data(), batch_.size());
+    cmds_.push_back({batchTexSlot_, batchBlend_, batchShader_, uint32_t(openFirst_), uint32_t(n)});
     current_.drawCalls += 1;
-    batch_.clear();
+    openFirst_ = quads_.size();
+}
+
+void Renderer::submit() {
+    closeBatch();
+    if (!cmds_.empty()) backendDraw(cmds_.data(), cmds_.size(), quads_.data(), quads_.size());
+    cmds_.clear();
+    quads_.clear();
+    openFirst_ = 0;
 }
 
 // --- context loss ----------------------------------------------------------------------------
 
 void Renderer::contextLost() {
-    batch_.clear();
+    cmds_.clear();
+    quads_.clear();
+    openFirst_ = 0;
+    keyOpen_ = false;
     targets_.clear();
     scissors_.clear();
     inFrame_ = false;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <unordered_set>
 
 #include <fontconfig/fcfreetype.h>
 #include FT_OUTLINE_H
@@ -19,7 +20,14 @@ namespace text {
 
 namespace {
 
-constexpr size_t kMaxGlyphBytesPerFace = size_t{32} << 20;
+constexpr size_t kMaxGlyphBytes = size_t{32} << 20;  // all faces' cached glyph bitmaps
+size_t g_glyphBytes = 0;
+// Every live face, also those only layouts still hold after clearCaches(). Never freed:
+// faces held by static objects may be destroyed after every other static.
+std::unordered_set<const Face*>& liveFaces() {
+    static auto* faces = new std::unordered_set<const Face*>();
+    return *faces;
+}
 constexpr size_t kMaxNoneEntries = 4096;
 constexpr size_t kMaxWantedChars = 64;
 
@@ -145,6 +153,7 @@ std::shared_ptr<Face> Face::load(std::shared_ptr<detail::FtLibrary> ft, FaceInfo
     std::shared_ptr<Face> f(new Face());
     f->info_ = std::move(info);
     f->ft_ = std::move(ft);
+    liveFaces().insert(f.get());
     f->blob_ = hb_blob_create_from_file_or_fail(f->info_.file.c_str());
     if (!f->blob_) {
         ENG_LOGW("text: cannot read font file %s", f->info_.file.c_str());
@@ -179,7 +188,15 @@ std::shared_ptr<Face> Face::load(std::shared_ptr<detail::FtLibrary> ft, FaceInfo
     return f;
 }
 
+void Face::dropGlyphs() const {
+    glyphs_.clear();
+    g_glyphBytes -= glyphBytes_;
+    glyphBytes_ = 0;
+}
+
 Face::~Face() {
+    g_glyphBytes -= glyphBytes_;
+    liveFaces().erase(this);
     if (charset_) FcCharSetDestroy(charset_);
     if (hbFont_) hb_font_destroy(hbFont_);
     if (hbFace_) hb_face_destroy(hbFace_);
@@ -208,10 +225,8 @@ const detail::GlyphBitmap* Face::glyph(float size, uint32_t id, int fx, int fy) 
     auto it = glyphs_.find(key);
     if (it != glyphs_.end()) return it->second->coverage.empty() ? nullptr : it->second.get();
 
-    if (glyphBytes_ > kMaxGlyphBytesPerFace) {
-        glyphs_.clear();
-        glyphBytes_ = 0;
-    }
+    if (g_glyphBytes > kMaxGlyphBytes)
+        for (const Face* f : liveFaces()) f->dropGlyphs();
     auto bmp = std::make_unique<detail::GlyphBitmap>();
     if (sz != ftSize_) {
         if (FT_Set_Char_Size(ftFace_, 0, sz, 72, 72) == 0) ftSize_ = sz;
@@ -245,7 +260,9 @@ const detail::GlyphBitmap* Face::glyph(float size, uint32_t id, int fx, int fy) 
             }
         }
     }
-    glyphBytes_ += bmp->coverage.size() + sizeof(detail::GlyphBitmap);
+    const size_t bytes = bmp->coverage.size() + sizeof(detail::GlyphBitmap);
+    glyphBytes_ += bytes;
+    g_glyphBytes += bytes;
     const detail::GlyphBitmap* result = bmp->coverage.empty() ? nullptr : bmp.get();
     glyphs_.emplace(key, std::move(bmp));
     return result;
@@ -264,6 +281,27 @@ FontCache& FontCache::instance() {
 FontCache::FontCache() : ft_(std::make_shared<FtLibrary>()) {
     config_ = FcInitLoadConfigAndFonts();
     if (!config_) ENG_LOGE("text: fontconfig could not be initialised; no text can be drawn");
+}
+
+bool FontCache::anyFontHas(uint32_t cp) {
+    if (!coverage_) {
+        // The union of the character sets of every installed outline font.
+        coverage_ = FcCharSetCreate();
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+        FcObjectSet* objects = FcObjectSetBuild(FC_CHARSET, nullptr);
+        if (FcFontSet* fonts = FcFontList(config_, pattern, objects)) {
+            for (int i = 0; i < fonts->nfont; ++i) {
+                FcCharSet* cs = nullptr;
+                if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &cs) == FcResultMatch && cs)
+                    FcCharSetMerge(coverage_, cs, nullptr);
+            }
+            FcFontSetDestroy(fonts);
+        }
+        FcObjectSetDestroy(objects);
+        FcPatternDestroy(pattern);
+    }
+    return FcCharSetHasChar(coverage_, cp) != FcFalse;
 }
 
 void FontCache::clear() {
@@ -425,6 +463,7 @@ std::shared_ptr<const Face> FontCache::fallback(const FontMatch& primary, uint32
     for (const auto& f : set.faces)
         if (f->hasChar(cp)) return f;
     if (set.none.count(cp)) return nullptr;
+    if (!anyFontHas(cp)) return nullptr;  // unassigned or uncovered: no query needed
 
     auto query = [&](bool withWanted) -> std::shared_ptr<Face> {
         FcPattern* req = FcPatternCreate();

@@ -1,6 +1,6 @@
 // Font faces and the process-wide font cache: name lookup and per-script fallback through
-// fontconfig, one HarfBuzz font and one FreeType face per file and index, and a bounded
-// cache of rasterised glyphs per face. Single-threaded.
+// fontconfig, one HarfBuzz font and one FreeType face per file and index, and cached
+// glyph bitmaps within one budget for all faces. Single-threaded.
 #pragma once
 
 #include <cstdint>
@@ -55,7 +55,10 @@ public:
     float descender(float size) const { return descender_ * size; }
     // The glyph rasterised at `size` with the pen at sub-pixel offset (fx, fy) in 1/4
     // pixels (0..3, y downward); nullptr when the glyph has no outline to draw.
+    // The pointer stays valid until the next call on any face. All faces together keep at
+    // most a fixed budget of glyph bitmaps; past it every cached face starts afresh.
     const detail::GlyphBitmap* glyph(float size, uint32_t id, int fx, int fy) const;
+    void dropGlyphs() const;
 
 private:
     Face() = default;
@@ -96,6 +99,7 @@ private:
     std::shared_ptr<Face> faceFromPattern(FcPattern* match);
     FcPattern* matchPattern(FcPattern* request);  // substitutes and matches; caller frees
     FontMatch resolve(const std::string& name);
+    bool anyFontHas(uint32_t cp);  // some installed outline font has the character
 
     struct FallbackSet {
         std::vector<std::shared_ptr<const Face>> faces;  // chosen so far, in order
@@ -103,6 +107,7 @@ private:
     };
 
     FcConfig* config_ = nullptr;
+    FcCharSet* coverage_ = nullptr;  // union of all fonts' characters, made on first use
     std::shared_ptr<FtLibrary> ft_;
     std::unordered_map<std::string, FontMatch> fonts_;              // by name
     std::unordered_map<std::string, std::shared_ptr<Face>> faces_;  // by file + index

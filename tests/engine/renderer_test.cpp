@@ -56,9 +56,12 @@ protected:
         events.push_back(slot == kFrameSlot ? "bind:frame" : "bind:" + std::to_string(slot));
     }
     void backendScissor(int x, int y, int w, int h) override { scissors.push_back({x, y, w, h}); }
-    void backendDraw(uint32_t tex, BlendFunc blend, Shader shader, const Quad*, size_t n) override {
-        draws.push_back({tex, blend, shader, n});
-        events.push_back("draw");
+    void backendDraw(const DrawCmd* cmds, size_t n, const Quad*, size_t quadCount) override {
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_LE(size_t(cmds[i].first) + cmds[i].count, quadCount);
+            draws.push_back({cmds[i].textureSlot, cmds[i].blend, cmds[i].shader, cmds[i].count});
+            events.push_back("draw");
+        }
     }
     void backendContextLost() override {}
 };

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace eng {
@@ -16,8 +18,11 @@ struct Image {
     std::vector<uint8_t> rgba;  // width * height * 4, rows top to bottom
 
     bool empty() const { return width <= 0 || height <= 0; }
-    // Multiplies colour by alpha in place (no-op when already premultiplied).
+    // Multiplies colour by alpha in place (no-op when already premultiplied), rounding
+    // to nearest: c' = (c * a + 127) / 255.
     void premultiply();
+    // The inverse (no-op when straight); colour under alpha 0 becomes 0.
+    void unpremultiply();
 };
 
 namespace image {
@@ -39,6 +44,15 @@ std::vector<uint8_t> encodePng(const Image& img);
 
 // encodePng + writeFileAtomic (assets.h). False and a log line on failure.
 bool savePng(const Image& img, const std::string& path);
+
+// Inflates a gzip stream (RFC 1952, as embedded particle textures are stored). nullopt
+// when the data is not gzip, is damaged or would inflate beyond `maxBytes`.
+std::optional<std::vector<uint8_t>> gunzip(const void* bytes, size_t size, size_t maxBytes = 64u << 20);
+
+// An image file held as base64 text, gzip-compressed or not (sniffed from 1F 8B), as in
+// a particle definition's embedded texture: base64 -> [gunzip] -> decode. One log line on
+// failure.
+std::optional<Image> decodeEmbedded(std::string_view base64Text, const char* what = "embedded image");
 
 // Loads an asset picture by name, decoded and premultiplied, cached by name: the second
 // call returns the same object without touching the disk. nullptr when missing/broken.

@@ -1,8 +1,9 @@
 // The renderer interface: textures and render targets behind typed handles, and quads
 // submitted in draw order. The front end (this class) owns the handle tables, the target
 // and scissor stacks and the batching: consecutive quads that share texture + blend +
-// shader become one backend draw. Backends (gles2, null) only create native objects,
-// bind and draw. Vertex positions are in the current target's points: design units for
+// shader become one draw. Draws are handed to the backend together with their quads at
+// the next point where the state they depend on changes (one vertex upload for many
+// draws). Backends (gles2, null) only create native objects, bind and draw. Vertex positions are in the current target's points: design units for
 // the frame (stretched over the frame's pixels, no border), pixels for a render target.
 // Not thread-safe: one thread, the one whose GL context is current.
 #pragma once
@@ -146,9 +147,18 @@ public:
     // shader are equal. Quads with a stale texture (for a textured shader), with the
     // texture of the target being drawn into, or with nowhere to go are dropped and
     // counted in skippedQuads. An invalid blend function draws as premultiplied.
-    void drawQuads(TextureId tex, BlendFunc blend, Shader shader, const Quad* quads, size_t n);
+    void drawQuads(TextureId tex, BlendFunc blend, Shader shader, const Quad* quads, size_t n) {
+        // Fast path: the open batch's (already checked) texture, blend and shader.
+        if (keyOpen_ && tex.value == keyTex_ && blend == batchBlend_ && shader == batchShader_ &&
+            n <= kMaxQuadsPerDraw - (quads_.size() - openFirst_) && quads) {
+            quads_.insert(quads_.end(), quads, quads + n);
+            current_.quads += uint32_t(n);
+            return;
+        }
+        drawQuadsChecked(tex, blend, shader, quads, n);
+    }
 
-    // Draws nothing and hands the open batch to the backend.
+    // Draws nothing and hands every queued draw to the backend.
     void flush();
 
     RenderStats stats() const { return stats_; }     // of the last finished frame
@@ -198,10 +208,17 @@ protected:
                                    std::optional<Color4F> clear) = 0;
     // Scissor in pixels of the bound target (x, y from its lower-left corner); w < 0 = off.
     virtual void backendScissor(int x, int y, int w, int h) = 0;
-    // textureSlot is kNoTexture for Shader::Color. n <= kMaxQuadsPerDraw.
+    // One draw: `count` quads from quads[first] (count <= kMaxQuadsPerDraw).
     static constexpr uint32_t kNoTexture = 0xFFFFFFFFu;
-    virtual void backendDraw(uint32_t textureSlot, BlendFunc blend, Shader shader, const Quad* quads,
-                             size_t n) = 0;
+    struct DrawCmd {
+        uint32_t textureSlot;  // kNoTexture for Shader::Color
+        BlendFunc blend;
+        Shader shader;
+        uint32_t first, count;
+    };
+    // Draws `cmds` in order into the bound target with the current scissor; every quad
+    // they use is in quads[0, quadCount).
+    virtual void backendDraw(const DrawCmd* cmds, size_t cmdCount, const Quad* quads, size_t quadCount) = 0;
     // Forget every native object without freeing it; re-create the backend's own objects.
     virtual void backendContextLost() = 0;
 
@@ -235,7 +252,10 @@ private:
     int64_t allocTexSlot();
     void releaseTexSlot(uint32_t slot);
 
-    void flushBatch();
+    void drawQuadsChecked(TextureId tex, BlendFunc blend, Shader shader, const Quad* quads, size_t n);
+    bool batchUses(uint32_t texSlot) const;  // a queued draw or the open batch samples it
+    void closeBatch();  // the open batch becomes a draw
+    void submit();      // every draw goes to the backend
     void bindTop(std::optional<Color4F> clear);
     void applyScissor();
     void warnOnce(int which, const char* what);
@@ -248,7 +268,11 @@ private:
 
     std::vector<TargetFrame> targets_;  // bottom = the frame while inFrame_
     std::vector<Rect> scissors_;        // intersected rectangles, in the owning target's points
-    std::vector<Quad> batch_;
+    std::vector<Quad> quads_;     // quads of the queued draws and of the open batch
+    std::vector<DrawCmd> cmds_;   // queued draws
+    size_t openFirst_ = 0;        // the open batch is quads_[openFirst_, end)
+    bool keyOpen_ = false;        // keyTex_ + batch blend + shader were checked for this batch
+    uint32_t keyTex_ = 0;         // handle value the open batch was checked with
     uint32_t batchTexSlot_ = kNoTexture;
     BlendFunc batchBlend_;
     Shader batchShader_ = Shader::TextureColor;

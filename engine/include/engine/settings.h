@@ -11,8 +11,8 @@ namespace eng {
 
 class Settings {
 public:
-    // Opens (and loads) the store at `path`. Missing file: empty store. An empty path makes
-    // an in-memory store: flush succeeds and writes nothing.
+    // Opens (and loads) the store at `path`. Missing file: empty store. An empty path
+    // makes an in-memory store whose flush writes nothing.
     explicit Settings(std::string path);
 
     // A key that was never written, or was written with another type, reads as the

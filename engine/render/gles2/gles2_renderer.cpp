@@ -1,7 +1,8 @@
-// OpenGL ES 2.0 backend of the renderer. Quads are streamed into one vertex buffer
-// (re-specified per draw so the driver never waits on a buffer in use) and drawn with a
-// static index buffer of 6 indices per quad. GL state is cached between backendBegin
-// and backendEnd only: outside that window other code may change it.
+// OpenGL ES 2.0 backend of the renderer. The front end hands over its queued draws with
+// their quads at each point where the state they depend on changes: one vertex upload
+// (the buffer store re-specified, so the driver never waits on a buffer in use) and one
+// glDrawElements per draw with a static index buffer of 6 indices per quad. GL state is cached between backendBegin and backendEnd only: outside that
+// window other code may change it.
 // Render targets are drawn with a y-flipped projection so their texture rows run top to
 // bottom like an uploaded picture's: a target's texture shows upright with v = 0 at the
 // top, and readTarget needs no flip. The frame is read with a flip (GL rows go up).
@@ -9,6 +10,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -325,37 +327,42 @@ protected:
         glScissor(x, glY, w, h);
     }
 
-    void backendDraw(uint32_t textureSlot, BlendFunc blend, Shader shader, const Quad* quads,
-                     size_t n) override {
-        Program& p = programs_[int(shader)];
-        if (currentProgram_ != int(shader)) {
-            glUseProgram(p.id);
-            currentProgram_ = int(shader);
-        }
-        if (p.projVersion != projVersion_) {
-            glUniform4fv(p.uProj, 1, proj_);
-            p.projVersion = projVersion_;
-        }
-        if (textureSlot != kNoTexture) {
-            const GLuint tex = textures_[textureSlot];
-            if (tex != boundTex_) {
-                glBindTexture(GL_TEXTURE_2D, tex);
-                boundTex_ = tex;
+    // One vertex upload for all the draws, then one glDrawElements each. 16-bit indices
+    // reach kMaxQuadsPerDraw quads from the attribute base, so the base moves when a draw
+    // starts beyond that window.
+    void backendDraw(const DrawCmd* cmds, size_t cmdCount, const Quad* quads, size_t quadCount) override {
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quadCount * sizeof(Quad)), quads, GL_STREAM_DRAW);
+        for (size_t i = 0; i < cmdCount; ++i) {
+            const DrawCmd& c = cmds[i];
+            Program& p = programs_[int(c.shader)];
+            if (currentProgram_ != int(c.shader)) {
+                glUseProgram(p.id);
+                currentProgram_ = int(c.shader);
             }
+            if (p.projVersion != projVersion_) {
+                glUniform4fv(p.uProj, 1, proj_);
+                p.projVersion = projVersion_;
+            }
+            if (c.textureSlot != kNoTexture && textures_[c.textureSlot] != boundTex_) {
+                boundTex_ = textures_[c.textureSlot];
+                glBindTexture(GL_TEXTURE_2D, boundTex_);
+            }
+            if (c.blend == BlendFunc::disabled()) {
+                if (blendOn_) glDisable(GL_BLEND);
+                blendOn_ = false;
+            } else {
+                if (!blendOn_) glEnable(GL_BLEND);
+                blendOn_ = true;
+                if (c.blend != blend_) glBlendFunc(c.blend.src, c.blend.dst);
+                blend_ = c.blend;
+            }
+            if (c.first < attribBase_ || c.first + c.count > attribBase_ + kMaxQuadsPerDraw)
+                setAttribPointers(c.first);
+            const size_t indexOffset = (c.first - attribBase_) * 6 * sizeof(uint16_t);
+            glDrawElements(GL_TRIANGLES, GLsizei(c.count * 6), GL_UNSIGNED_SHORT,
+                           reinterpret_cast<const void*>(indexOffset));
         }
-        if (blend == BlendFunc::disabled()) {
-            if (blendOn_) glDisable(GL_BLEND);
-            blendOn_ = false;
-        } else {
-            if (!blendOn_) glEnable(GL_BLEND);
-            blendOn_ = true;
-            if (blend != blend_) glBlendFunc(blend.src, blend.dst);
-            blend_ = blend;
-        }
-        // Re-specifying the store lets the driver hand out fresh memory instead of waiting
-        // for earlier draws that still read the old contents.
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(Quad)), quads, GL_STREAM_DRAW);
-        glDrawElements(GL_TRIANGLES, GLsizei(n * 6), GL_UNSIGNED_SHORT, nullptr);
+        if (attribBase_ != 0) setAttribPointers(0);
     }
 
     void backendContextLost() override {
@@ -382,14 +389,17 @@ private:
         int w = 0, h = 0;
     };
 
-    void setAttribPointers() {
+    // Vertex attributes start at quad `firstQuad` of the vertex buffer.
+    void setAttribPointers(size_t firstQuad = 0) {
         const GLsizei stride = sizeof(Vertex);
+        const size_t base = firstQuad * sizeof(Quad);
         glVertexAttribPointer(kPos, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetof(Vertex, x)));
+                              reinterpret_cast<const void*>(base + offsetof(Vertex, x)));
         glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetof(Vertex, u)));
+                              reinterpret_cast<const void*>(base + offsetof(Vertex, u)));
         glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<const void*>(offsetof(Vertex, r)));
+                              reinterpret_cast<const void*>(base + offsetof(Vertex, r)));
+        attribBase_ = firstQuad;
     }
 
     // The renderer's own objects (programs, buffers).
@@ -415,6 +425,7 @@ private:
 
     Program programs_[3];
     GLuint vbo_ = 0, ibo_ = 0;
+    size_t attribBase_ = 0;
     std::vector<GLuint> textures_;  // by texture slot
     std::vector<TargetGl> targets_;  // by target slot
     GLint maxTextureSide_ = 2048;

@@ -22,7 +22,7 @@ protected:
     void backendEnd() override {}
     void backendBindTarget(uint32_t, Size, int, int, std::optional<Color4F>) override {}
     void backendScissor(int, int, int, int) override {}
-    void backendDraw(uint32_t, BlendFunc, Shader, const Quad*, size_t) override {}
+    void backendDraw(const DrawCmd*, size_t, const Quad*, size_t) override {}
     void backendContextLost() override {}
 };
 

@@ -1,0 +1,227 @@
+// CPU cost of submitting sprites: our front end + GLES2 backend against SDL2's own
+// GLES2 renderer (SDL_RenderCopyExF), drawing the same rotated, scaled 64 x 64 sprites in
+// the same process. Mesa's no-op driver (GALLIUM_NOOP=1, set before any context exists)
+// discards the pixels, so only submission is timed. Each side computes the rotated
+// corners of every sprite itself (SDL does it inside RenderCopyEx).
+// Run: build/bench/render_submit_bench (add --benchmark_filter=... to pick cases).
+#include <benchmark/benchmark.h>
+
+#include <GLES2/gl2.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "engine/gles2_renderer.h"
+#include "engine/headless_gl.h"
+#include "engine/renderer.h"
+
+#ifdef BENCH_HAVE_SDL2
+#include <SDL.h>
+#endif
+
+namespace {
+
+constexpr int kW = 768, kH = 1024, kSide = 64;
+
+struct Sprite {
+    float x, y, angle, scale;
+    int texture;  // index into the texture set
+};
+
+std::vector<Sprite> makeSprites(size_t n, int textures, int runLength) {
+    std::mt19937 rng(42);
+    std::uniform_real_distribution<float> px(0, kW), py(0, kH), ang(0, 360), sc(0.5f, 1.5f);
+    std::vector<Sprite> s(n);
+    for (size_t i = 0; i < n; ++i) {
+        const int tex = runLength > 0 ? int(i / size_t(runLength)) % textures : int(i % size_t(textures));
+        s[i] = {px(rng), py(rng), ang(rng), sc(rng), tex};
+    }
+    return s;
+}
+
+std::vector<uint8_t> spritePixels(int seed) {
+    std::vector<uint8_t> px(kSide * kSide * 4);
+    for (int i = 0; i < kSide * kSide; ++i) {
+        const uint8_t a = uint8_t(128 + (i + seed) % 128);
+        px[size_t(i) * 4 + 0] = uint8_t((i * 7 + seed * 31) % a);
+        px[size_t(i) * 4 + 1] = uint8_t((i * 3 + seed * 17) % a);
+        px[size_t(i) * 4 + 2] = uint8_t((seed * 5) % a);
+        px[size_t(i) * 4 + 3] = a;
+    }
+    return px;
+}
+
+// --- our renderer -----------------------------------------------------------------------
+
+struct Ours {
+    std::unique_ptr<eng::HeadlessGl> gl;
+    std::unique_ptr<eng::Renderer> r;
+    std::vector<eng::TextureId> textures;
+};
+Ours* g_ours = nullptr;
+
+// Corners of a sprite rotated clockwise by `angle` degrees about its centre (design y up).
+inline eng::Quad spriteQuad(const Sprite& s) {
+    const float rad = -s.angle * 3.14159265f / 180.0f;
+    const float c = std::cos(rad) * s.scale, sn = std::sin(rad) * s.scale;
+    const float h = kSide / 2.0f;
+    auto v = [&](float lx, float ly, float u, float vv) {
+        return eng::Vertex{s.x + c * lx - sn * ly, s.y + sn * lx + c * ly, u, vv, 255, 255, 255, 255};
+    };
+    return {v(-h, -h, 0, 1), v(h, -h, 1, 1), v(-h, h, 0, 0), v(h, h, 1, 0)};
+}
+
+void runOurs(benchmark::State& state, const std::vector<Sprite>& sprites) {
+    if (!g_ours) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    g_ours->gl->makeCurrent();
+    eng::Renderer& r = *g_ours->r;
+    for (auto _ : state) {
+        r.beginFrame(kW, kH, {kW, kH}, {0, 0, 0, 1});
+        for (const Sprite& s : sprites) {
+            const eng::Quad q = spriteQuad(s);
+            r.drawQuads(g_ours->textures[size_t(s.texture)], eng::BlendFunc::premultiplied(),
+                        eng::Shader::TextureColor, &q, 1);
+        }
+        r.endFrame();
+        glFinish();
+    }
+    state.counters["draws"] = r.stats().drawCalls;
+    state.counters["binds"] = r.stats().textureBinds;
+    state.counters["quads"] = r.stats().quads;
+    state.SetItemsProcessed(state.iterations() * int64_t(sprites.size()));
+}
+
+// --- SDL2's renderer ----------------------------------------------------------------------
+
+#ifdef BENCH_HAVE_SDL2
+struct Sdl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_GLContext context = nullptr;
+    std::vector<SDL_Texture*> textures;
+};
+Sdl* g_sdl = nullptr;
+
+void runSdl(benchmark::State& state, const std::vector<Sprite>& sprites) {
+    if (!g_sdl) {
+        state.SkipWithError("no SDL renderer");
+        return;
+    }
+    // Our context was made current behind SDL's back: let SDL make its own current again.
+    SDL_GL_MakeCurrent(g_sdl->window, nullptr);
+    SDL_GL_MakeCurrent(g_sdl->window, g_sdl->context);
+    for (auto _ : state) {
+        SDL_SetRenderDrawColor(g_sdl->renderer, 0, 0, 0, 255);
+        SDL_RenderClear(g_sdl->renderer);
+        for (const Sprite& s : sprites) {
+            const float side = kSide * s.scale;
+            // SDL's y runs down: mirror y so both draw the same picture.
+            const SDL_FRect dst{s.x - side / 2, float(kH) - s.y - side / 2, side, side};
+            SDL_RenderCopyExF(g_sdl->renderer, g_sdl->textures[size_t(s.texture)], nullptr, &dst, s.angle,
+                              nullptr, SDL_FLIP_NONE);
+        }
+        SDL_RenderPresent(g_sdl->renderer);
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(sprites.size()));
+}
+#endif
+
+const std::vector<Sprite>& oneTexture10k() {
+    static const std::vector<Sprite> s = makeSprites(10000, 1, 0);
+    return s;
+}
+const std::vector<Sprite>& fiftyGrouped() {  // 50 textures, runs of 20 consecutive sprites
+    static const std::vector<Sprite> s = makeSprites(1000, 50, 20);
+    return s;
+}
+const std::vector<Sprite>& fiftyInterleaved() {  // 50 textures, a new one every sprite
+    static const std::vector<Sprite> s = makeSprites(1000, 50, 0);
+    return s;
+}
+
+void BM_Ours_10kSprites_1Texture(benchmark::State& st) { runOurs(st, oneTexture10k()); }
+void BM_Ours_1kSprites_50Textures_Grouped(benchmark::State& st) { runOurs(st, fiftyGrouped()); }
+void BM_Ours_1kSprites_50Textures_Interleaved(benchmark::State& st) { runOurs(st, fiftyInterleaved()); }
+BENCHMARK(BM_Ours_10kSprites_1Texture)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Ours_1kSprites_50Textures_Grouped)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Ours_1kSprites_50Textures_Interleaved)->Unit(benchmark::kMicrosecond)->UseRealTime();
+#ifdef BENCH_HAVE_SDL2
+void BM_Sdl_10kSprites_1Texture(benchmark::State& st) { runSdl(st, oneTexture10k()); }
+void BM_Sdl_1kSprites_50Textures_Grouped(benchmark::State& st) { runSdl(st, fiftyGrouped()); }
+void BM_Sdl_1kSprites_50Textures_Interleaved(benchmark::State& st) { runSdl(st, fiftyInterleaved()); }
+BENCHMARK(BM_Sdl_10kSprites_1Texture)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Sdl_1kSprites_50Textures_Grouped)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Sdl_1kSprites_50Textures_Interleaved)->Unit(benchmark::kMicrosecond)->UseRealTime();
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Both sides run on Mesa's no-op driver; both must be set before any context exists.
+    ::setenv("GALLIUM_NOOP", "1", 1);
+    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+
+    Ours ours;
+    ours.gl = eng::HeadlessGl::create(kW, kH);
+    if (ours.gl) ours.r = eng::createGles2Renderer();
+    if (ours.r) {
+        for (int i = 0; i < 50; ++i) {
+            const std::vector<uint8_t> px = spritePixels(i);
+            ours.textures.push_back(ours.r->createTexture(kSide, kSide, px.data()));
+        }
+        g_ours = &ours;
+        std::printf("ours: %s\n", ours.gl->rendererName().c_str());
+    }
+
+#ifdef BENCH_HAVE_SDL2
+    Sdl sdl;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");  // SDL's fastest path (off by default with a driver hint)
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        sdl.window = SDL_CreateWindow("bench", 0, 0, kW, kH, SDL_WINDOW_OPENGL);
+        if (sdl.window) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED);
+        if (sdl.renderer) {
+            sdl.context = SDL_GL_GetCurrentContext();
+            for (int i = 0; i < 50; ++i) {
+                std::vector<uint8_t> px = spritePixels(i);
+                SDL_Texture* t = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ABGR8888,
+                                                   SDL_TEXTUREACCESS_STATIC, kSide, kSide);
+                SDL_UpdateTexture(t, nullptr, px.data(), kSide * 4);
+                SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+                sdl.textures.push_back(t);
+            }
+            SDL_RendererInfo info{};
+            SDL_GetRendererInfo(sdl.renderer, &info);
+            std::printf("sdl: %s renderer on the %s video driver, GL_RENDERER %s\n", info.name,
+                        SDL_GetCurrentVideoDriver(), reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+            g_sdl = &sdl;
+        } else {
+            std::printf("sdl: no renderer: %s\n", SDL_GetError());
+        }
+    }
+#endif
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    if (ours.gl) ours.gl->makeCurrent();
+    ours.r.reset();
+#ifdef BENCH_HAVE_SDL2
+    if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
+    if (sdl.window) SDL_DestroyWindow(sdl.window);
+    SDL_Quit();
+#endif
+    return 0;
+}

@@ -1,0 +1,507 @@
+// Picture files: PNG through libpng's classic API (any colour type and depth to RGBA8),
+// TIFF through libtiff from memory, PNG encoding to memory, gzip for embedded textures,
+// and the by-name cache of premultiplied asset pictures.
+// Sizes are checked from the header before any pixel buffer exists: sides must be in
+// 1..kMaxSide, and a PNG must be large enough to hold its claimed pixels at deflate's
+// best ratio, so a small file cannot make a large allocation.
+#include "engine/image.h"
+
+#include <png.h>
+#include <tiffio.h>
+#include <zlib.h>
+
+#include <csetjmp>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include "engine/assets.h"
+#include "engine/log.h"
+#include "engine/plist.h"
+
+namespace eng {
+
+void Image::premultiply() {
+    if (premultiplied) return;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        const unsigned a = rgba[i + 3];
+        if (a == 255) continue;
+        for (size_t c = 0; c < 3; ++c) rgba[i + c] = static_cast<uint8_t>((rgba[i + c] * a + 127) / 255);
+    }
+    premultiplied = true;
+}
+
+void Image::unpremultiply() {
+    if (!premultiplied) return;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        const unsigned a = rgba[i + 3];
+        if (a == 255) continue;
+        for (size_t c = 0; c < 3; ++c) {
+            const unsigned v = a == 0 ? 0 : (rgba[i + c] * 255u + a / 2) / a;
+            rgba[i + c] = static_cast<uint8_t>(v > 255 ? 255 : v);
+        }
+    }
+    premultiplied = false;
+}
+
+namespace image {
+
+namespace {
+
+constexpr uint8_t kPngMagic[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// zlib's documented limit on deflate's compression ratio.
+constexpr uint64_t kDeflateMaxRatio = 1032;
+
+bool sideOk(uint64_t w, uint64_t h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide; }
+
+uint32_t be32(const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// ---- PNG decode ------------------------------------------------------------------------
+
+struct PngSource {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+    char error[200];
+};
+
+void pngReadFn(png_structp png, png_bytep out, png_size_t n) {
+    auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (n > src->size - src->pos) png_error(png, "the file is truncated");
+    std::memcpy(out, src->data + src->pos, n);
+    src->pos += n;
+}
+
+void pngErrorFn(png_structp png, png_const_charp msg) {
+    auto* src = static_cast<PngSource*>(png_get_error_ptr(png));
+    if (src->error[0] == '\0') std::snprintf(src->error, sizeof src->error, "%s", msg);
+    png_longjmp(png, 1);
+}
+
+void pngWarningFn(png_structp, png_const_charp) {}  // recoverable: not worth a log line
+
+// State lives outside the function that calls setjmp, so nothing with a destructor is
+// jumped over and every object is intact after a longjmp.
+struct PngDecode {
+    PngSource src{};
+    Image img;
+    std::vector<png_bytep> rows;
+};
+
+bool decodePngInto(PngDecode& st) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st.src, pngErrorFn, pngWarningFn);
+    if (!png) {
+        std::snprintf(st.src.error, sizeof st.src.error, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        std::snprintf(st.src.error, sizeof st.src.error, "out of memory");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &st.src, pngReadFn);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_chunk_malloc_max(png, 8u << 20);
+    png_read_info(png, info);
+
+    const png_uint_32 w = png_get_image_width(png, info);
+    const png_uint_32 h = png_get_image_height(png, info);
+    if (!sideOk(w, h)) png_error(png, "picture size out of range");
+    const uint64_t raw = (uint64_t(png_get_rowbytes(png, info)) + 1) * h;
+    const uint64_t left = st.src.size - st.src.pos;
+    if (left * kDeflateMaxRatio + 4096 < raw) png_error(png, "the file is truncated (too small for its size)");
+
+    const int colour = png_get_color_type(png, info);
+    const int depth = png_get_bit_depth(png, info);
+    if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (depth == 16) png_set_scale_16(png);
+    if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);  // no effect when alpha is present
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "unexpected row layout");
+
+    st.img.width = static_cast<int>(w);
+    st.img.height = static_cast<int>(h);
+    st.img.rgba.resize(size_t(w) * h * 4);
+    st.rows.resize(h);
+    for (png_uint_32 y = 0; y < h; ++y) st.rows[y] = st.img.rgba.data() + size_t(y) * w * 4;
+    png_read_image(png, st.rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+std::optional<Image> decodePng(const uint8_t* data, size_t size, const char* what) {
+    if (const auto wh = pngSize(data, size); wh && !sideOk(uint64_t(wh->first), uint64_t(wh->second))) {
+        ENG_LOGW("%s: PNG of %d x %d refused (sides must be 1 to %d)", what, wh->first, wh->second, kMaxSide);
+        return std::nullopt;
+    }
+    PngDecode st;
+    st.src.data = data;
+    st.src.size = size;
+    if (!decodePngInto(st)) {
+        ENG_LOGW("%s: bad PNG: %s", what, st.src.error);
+        return std::nullopt;
+    }
+    return std::move(st.img);
+}
+
+// ---- TIFF decode -----------------------------------------------------------------------
+
+struct TiffSource {
+    const uint8_t* data;
+    uint64_t size;
+    uint64_t pos;
+    std::string error;
+};
+
+tsize_t tiffRead(thandle_t h, tdata_t buf, tsize_t n) {
+    auto* s = static_cast<TiffSource*>(h);
+    if (n <= 0 || s->pos >= s->size) return 0;
+    const uint64_t k = std::min<uint64_t>(uint64_t(n), s->size - s->pos);
+    std::memcpy(buf, s->data + s->pos, k);
+    s->pos += k;
+    return static_cast<tsize_t>(k);
+}
+
+tsize_t tiffWrite(thandle_t, tdata_t, tsize_t) { return -1; }
+
+toff_t tiffSeek(thandle_t h, toff_t off, int whence) {
+    auto* s = static_cast<TiffSource*>(h);
+    if (whence == SEEK_SET) {
+        s->pos = off;
+        return s->pos;
+    }
+    const uint64_t base = whence == SEEK_CUR ? s->pos : s->size;
+    // Offsets are unsigned; a negative relative seek arrives wrapped around.
+    const int64_t rel = static_cast<int64_t>(off);
+    if (rel < 0 ? uint64_t(-(rel + 1)) + 1 > base : uint64_t(rel) > UINT64_MAX - base) return toff_t(-1);
+    s->pos = base + uint64_t(rel);
+    return s->pos;
+}
+
+int tiffClose(thandle_t) { return 0; }
+toff_t tiffSize(thandle_t h) { return static_cast<TiffSource*>(h)->size; }
+int tiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
+void tiffUnmap(thandle_t, tdata_t, toff_t) {}
+
+int tiffErrorFn(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+    auto* s = static_cast<TiffSource*>(user);
+    if (s->error.empty()) {
+        char buf[300];
+        std::vsnprintf(buf, sizeof buf, fmt, ap);
+        s->error = std::string(module ? module : "tiff") + ": " + buf;
+    }
+    return 1;  // handled: not passed on to the process-wide handler
+}
+
+int tiffWarningFn(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+std::optional<Image> decodeTiffOpen(TIFF* tif, TiffSource& src) {
+    uint32_t w = 0, h = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    if (!sideOk(w, h)) {
+        src.error = "picture of " + std::to_string(w) + " x " + std::to_string(h) + " refused (sides must be 1 to " +
+                    std::to_string(kMaxSide) + ")";
+        return std::nullopt;
+    }
+    uint16_t spp = 1, bps = 1, planar = PLANARCONFIG_CONTIG, photometric = 0, orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    const bool havePhotometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) != 0;
+    uint16_t extraCount = 0;
+    uint16_t* extraTypes = nullptr;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
+    const bool associated = extraCount == 1 && extraTypes && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
+
+    Image img;
+    img.width = static_cast<int>(w);
+    img.height = static_cast<int>(h);
+    img.rgba.resize(size_t(w) * h * 4);
+
+    const bool direct = havePhotometric && photometric == PHOTOMETRIC_RGB && bps == 8 && planar == PLANARCONFIG_CONTIG &&
+                        (spp == 3 || (spp == 4 && extraCount == 1)) && orientation == ORIENTATION_TOPLEFT &&
+                        !TIFFIsTiled(tif) && TIFFScanlineSize64(tif) == uint64_t(w) * spp;
+    if (direct) {
+        // The common case (8-bit RGB(A), rows top down): read rows as they are stored.
+        std::vector<uint8_t> line(size_t(w) * spp);
+        for (uint32_t y = 0; y < h; ++y) {
+            if (TIFFReadScanline(tif, line.data(), y, 0) < 0 || !src.error.empty()) {
+                if (src.error.empty()) src.error = "cannot read row " + std::to_string(y);
+                return std::nullopt;
+            }
+            uint8_t* out = img.rgba.data() + size_t(y) * w * 4;
+            for (uint32_t x = 0; x < w; ++x) {
+                out[x * 4 + 0] = line[x * spp + 0];
+                out[x * 4 + 1] = line[x * spp + 1];
+                out[x * 4 + 2] = line[x * spp + 2];
+                out[x * 4 + 3] = spp == 4 ? line[x * spp + 3] : 255;
+            }
+        }
+        img.premultiplied = associated;
+    } else {
+        // Anything else goes through libtiff's general converter, which yields
+        // premultiplied RGBA whatever the stored alpha kind.
+        std::vector<uint32_t> raster(size_t(w) * h);
+        char msg[1024] = "";
+        if (!TIFFRGBAImageOK(tif, msg)) {
+            src.error = std::string("unsupported layout: ") + msg;
+            return std::nullopt;
+        }
+        if (!TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 1) || !src.error.empty()) {
+            if (src.error.empty()) src.error = "cannot read the pixels";
+            return std::nullopt;
+        }
+        for (size_t i = 0; i < raster.size(); ++i) {
+            const uint32_t p = raster[i];
+            img.rgba[i * 4 + 0] = static_cast<uint8_t>(TIFFGetR(p));
+            img.rgba[i * 4 + 1] = static_cast<uint8_t>(TIFFGetG(p));
+            img.rgba[i * 4 + 2] = static_cast<uint8_t>(TIFFGetB(p));
+            img.rgba[i * 4 + 3] = static_cast<uint8_t>(TIFFGetA(p));
+        }
+        img.premultiplied = true;
+    }
+    img.unpremultiply();  // decode() hands out straight alpha
+    return img;
+}
+
+std::optional<Image> decodeTiff(const uint8_t* data, size_t size, const char* what) {
+    // The process-wide handlers print to stderr; errors are reported per handle instead.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] {
+        TIFFSetErrorHandler(nullptr);
+        TIFFSetWarningHandler(nullptr);
+    });
+    TiffSource src{data, size, 0, {}};
+    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    if (!opts) {
+        ENG_LOGW("%s: bad TIFF: out of memory", what);
+        return std::nullopt;
+    }
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, tiffErrorFn, &src);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, tiffWarningFn, &src);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, 128 << 20);
+    // "m": no memory mapping, every read goes through tiffRead.
+    TIFF* tif = TIFFClientOpenExt(what, "rm", &src, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap,
+                                  tiffUnmap, opts);
+    TIFFOpenOptionsFree(opts);
+    std::optional<Image> img;
+    if (tif) {
+        img = decodeTiffOpen(tif, src);
+        TIFFClose(tif);
+    }
+    if (!img) {
+        ENG_LOGW("%s: bad TIFF: %s", what, src.error.empty() ? "cannot open" : src.error.c_str());
+        return std::nullopt;
+    }
+    return img;
+}
+
+// ---- PNG encode ------------------------------------------------------------------------
+
+struct PngSink {
+    std::vector<uint8_t> out;
+    char error[200];
+};
+
+void pngWriteFn(png_structp png, png_bytep data, png_size_t n) {
+    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    sink->out.insert(sink->out.end(), data, data + n);
+}
+
+void pngFlushFn(png_structp) {}
+
+void pngWriteErrorFn(png_structp png, png_const_charp msg) {
+    auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
+    if (sink->error[0] == '\0') std::snprintf(sink->error, sizeof sink->error, "%s", msg);
+    png_longjmp(png, 1);
+}
+
+struct PngEncode {
+    PngSink sink{};
+    std::vector<png_bytep> rows;
+};
+
+bool encodePngInto(PngEncode& st, const Image& img) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &st.sink, pngWriteErrorFn, pngWarningFn);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &st.sink, pngWriteFn, pngFlushFn);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(img.width), static_cast<png_uint_32>(img.height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, st.rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+std::unordered_map<std::string, std::shared_ptr<const Image>>& cache() {
+    static std::unordered_map<std::string, std::shared_ptr<const Image>> c;
+    return c;
+}
+
+}  // namespace
+
+std::optional<Image> decode(const void* bytes, size_t size, const char* what) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    if (p && size >= 8 && std::memcmp(p, kPngMagic, 8) == 0) return decodePng(p, size, what);
+    if (p && size >= 4 &&
+        (std::memcmp(p, "II*\0", 4) == 0 || std::memcmp(p, "MM\0*", 4) == 0 || std::memcmp(p, "II+\0", 4) == 0 ||
+         std::memcmp(p, "MM\0+", 4) == 0))
+        return decodeTiff(p, size, what);
+    ENG_LOGW("%s: not a PNG or TIFF file (%zu bytes)", what, size);
+    return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> pngSize(const void* bytes, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    // Signature, then the IHDR chunk: length 13, type, width, height.
+    if (!p || size < 24 || std::memcmp(p, kPngMagic, 8) != 0 || be32(p + 8) != 13 || std::memcmp(p + 12, "IHDR", 4) != 0)
+        return std::nullopt;
+    const uint32_t w = be32(p + 16), h = be32(p + 20);
+    if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) return std::nullopt;
+    return std::make_pair(static_cast<int>(w), static_cast<int>(h));
+}
+
+std::vector<uint8_t> encodePng(const Image& img) {
+    if (!sideOk(uint64_t(std::max(img.width, 0)), uint64_t(std::max(img.height, 0))) ||
+        img.rgba.size() != size_t(img.width) * size_t(img.height) * 4) {
+        ENG_LOGW("cannot encode a PNG of %d x %d from %zu bytes", img.width, img.height, img.rgba.size());
+        return {};
+    }
+    Image straight;
+    const Image* src = &img;
+    if (img.premultiplied) {
+        straight = img;
+        straight.unpremultiply();
+        src = &straight;
+    }
+    PngEncode st;
+    st.sink.out.reserve(img.rgba.size() / 4 + 1024);
+    st.rows.resize(size_t(src->height));
+    for (int y = 0; y < src->height; ++y)
+        st.rows[size_t(y)] = const_cast<png_bytep>(src->rgba.data() + size_t(y) * size_t(src->width) * 4);
+    if (!encodePngInto(st, *src)) {
+        ENG_LOGW("cannot encode a PNG: %s", st.sink.error[0] ? st.sink.error : "out of memory");
+        return {};
+    }
+    return std::move(st.sink.out);
+}
+
+bool savePng(const Image& img, const std::string& path) {
+    const std::vector<uint8_t> bytes = encodePng(img);
+    if (bytes.empty()) return false;  // logged
+    return writeFileAtomic(path, bytes.data(), bytes.size());
+}
+
+std::optional<std::vector<uint8_t>> gunzip(const void* bytes, size_t size, size_t maxBytes) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    if (!p || size < 18 || p[0] != 0x1F || p[1] != 0x8B) return std::nullopt;
+    z_stream zs{};
+    if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
+    std::vector<uint8_t> out;
+    out.resize(std::min<size_t>(maxBytes, std::max<size_t>(size * 4, 4096)));
+    zs.next_in = const_cast<Bytef*>(p);
+    size_t inLeft = size;
+    size_t produced = 0;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        if (produced == out.size()) {
+            if (out.size() >= maxBytes) break;
+            out.resize(std::min(maxBytes, out.size() * 2));
+        }
+        const uInt inChunk = static_cast<uInt>(std::min<size_t>(inLeft, 1u << 30));
+        const uInt outChunk = static_cast<uInt>(std::min<size_t>(out.size() - produced, 1u << 30));
+        zs.avail_in = inChunk;
+        zs.next_out = out.data() + produced;
+        zs.avail_out = outChunk;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        inLeft -= inChunk - zs.avail_in;
+        produced += outChunk - zs.avail_out;
+        if (rc == Z_BUF_ERROR && inLeft == 0) break;  // the stream ends early
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) break;
+    }
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END) return std::nullopt;
+    out.resize(produced);
+    return out;
+}
+
+std::optional<Image> decodeEmbedded(std::string_view base64Text, const char* what) {
+    const std::optional<std::vector<uint8_t>> raw = plist::decodeBase64(base64Text);
+    if (!raw) {
+        ENG_LOGW("%s: bad base64", what);
+        return std::nullopt;
+    }
+    if (raw->size() >= 2 && (*raw)[0] == 0x1F && (*raw)[1] == 0x8B) {
+        const std::optional<std::vector<uint8_t>> file = gunzip(raw->data(), raw->size());
+        if (!file) {
+            ENG_LOGW("%s: damaged or oversized gzip data", what);
+            return std::nullopt;
+        }
+        return decode(file->data(), file->size(), what);
+    }
+    return decode(raw->data(), raw->size(), what);
+}
+
+std::shared_ptr<const Image> loadAsset(const std::string& name) {
+    auto& c = cache();
+    if (const auto it = c.find(name); it != c.end()) return it->second;
+    const std::optional<std::string> bytes = assets::read(name);  // logs when missing
+    if (!bytes) return nullptr;
+    std::optional<Image> img = decode(bytes->data(), bytes->size(), name.c_str());
+    if (!img) return nullptr;
+    img->premultiply();
+    auto shared = std::make_shared<const Image>(std::move(*img));
+    c.emplace(name, shared);
+    return shared;
+}
+
+std::optional<std::pair<int, int>> assetSize(const std::string& name) {
+    auto& c = cache();
+    if (const auto it = c.find(name); it != c.end()) return std::make_pair(it->second->width, it->second->height);
+    const std::optional<std::string> path = assets::resolve(name);
+    if (!path) return std::nullopt;
+    uint8_t head[24];
+    size_t got = 0;
+    if (FILE* f = std::fopen(path->c_str(), "rb")) {
+        got = std::fread(head, 1, sizeof head, f);
+        std::fclose(f);
+    }
+    if (const auto wh = pngSize(head, got)) return wh;
+    // Not a PNG: decode once to learn the size.
+    const std::optional<std::string> bytes = assets::read(name);
+    if (!bytes) return std::nullopt;
+    const std::optional<Image> img = decode(bytes->data(), bytes->size(), name.c_str());
+    if (!img) return std::nullopt;
+    return std::make_pair(img->width, img->height);
+}
+
+void clearCache() { cache().clear(); }
+
+}  // namespace image
+}  // namespace eng

@@ -1,0 +1,480 @@
+// Pictures: PNG of every colour type and depth, TIFF (the samples' embedded textures and
+// hand-made files), refused sizes and truncated files, encoding, premultiplication, the
+// asset cache. The fixtures are built here byte by byte (stored deflate, plain strips).
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/assets.h"
+#include "engine/image.h"
+#include "engine/log.h"
+#include "engine/plist.h"
+
+namespace fs = std::filesystem;
+using eng::Image;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+// ---- PNG fixture builder ----------------------------------------------------------------
+
+uint32_t crc32(const uint8_t* p, size_t n, uint32_t c = 0) {
+    c = ~c;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+void put32(Bytes& b, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
+}
+
+void chunk(Bytes& png, const char* type, const Bytes& data) {
+    put32(png, static_cast<uint32_t>(data.size()));
+    const size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    put32(png, crc32(png.data() + start, png.size() - start));
+}
+
+// zlib stream of stored (uncompressed) deflate blocks.
+Bytes zlibStored(const Bytes& raw) {
+    Bytes z = {0x78, 0x01};
+    size_t at = 0;
+    do {
+        const size_t n = std::min<size_t>(65535, raw.size() - at);
+        const bool last = at + n == raw.size();
+        z.push_back(last ? 1 : 0);
+        z.push_back(static_cast<uint8_t>(n));
+        z.push_back(static_cast<uint8_t>(n >> 8));
+        z.push_back(static_cast<uint8_t>(~n));
+        z.push_back(static_cast<uint8_t>(~n >> 8));
+        z.insert(z.end(), raw.begin() + long(at), raw.begin() + long(at + n));
+        at += n;
+    } while (at < raw.size());
+    uint32_t a = 1, b = 0;
+    for (uint8_t c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    put32(z, (b << 16) | a);
+    return z;
+}
+
+Bytes ihdr(uint32_t w, uint32_t h, int depth, int colour) {
+    Bytes d;
+    put32(d, w);
+    put32(d, h);
+    d.push_back(static_cast<uint8_t>(depth));
+    d.push_back(static_cast<uint8_t>(colour));
+    d.push_back(0);
+    d.push_back(0);
+    d.push_back(0);
+    return d;
+}
+
+// A PNG from already packed rows (each row without its filter byte).
+Bytes makePng(uint32_t w, uint32_t h, int depth, int colour, const std::vector<Bytes>& rows,
+              const std::vector<std::pair<const char*, Bytes>>& extra = {}) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    chunk(png, "IHDR", ihdr(w, h, depth, colour));
+    for (const auto& [type, data] : extra) chunk(png, type, data);
+    Bytes raw;
+    for (const Bytes& r : rows) {
+        raw.push_back(0);
+        raw.insert(raw.end(), r.begin(), r.end());
+    }
+    chunk(png, "IDAT", zlibStored(raw));
+    chunk(png, "IEND", {});
+    return png;
+}
+
+// ---- TIFF fixture builder ----------------------------------------------------------------
+
+struct TiffSpec {
+    uint32_t width, height;
+    uint16_t spp, bps, photometric;
+    int extra;  // ExtraSamples value, -1 for none
+    uint16_t orientation;
+    Bytes pixels;  // stored sample bytes, little-endian for 16-bit
+};
+
+// Little-endian TIFF, one uncompressed strip: header, directory, sample sizes, pixels, so
+// cutting the tail of the file cuts the pixels.
+Bytes makeTiff(const TiffSpec& s) {
+    auto le16 = [](Bytes& b, uint32_t v) {
+        b.push_back(static_cast<uint8_t>(v));
+        b.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    auto le32 = [&](Bytes& b, uint32_t v) {
+        le16(b, v & 0xFFFF);
+        le16(b, v >> 16);
+    };
+    struct Entry {
+        uint16_t tag, type;
+        uint32_t count, value;
+    };
+    const uint32_t entries = s.extra >= 0 ? 12 : 11;
+    const uint32_t bpsAt = 8 + 2 + 12 * entries + 4;
+    const uint32_t pixelsAt = bpsAt + (s.spp > 2 ? 2u * s.spp : 0u);
+    std::vector<Entry> e = {
+        {256, 4, 1, s.width},
+        {257, 4, 1, s.height},
+        {258, 3, s.spp, s.spp <= 2 ? s.bps : bpsAt},
+        {259, 3, 1, 1},
+        {262, 3, 1, s.photometric},
+        {273, 4, 1, pixelsAt},
+        {274, 3, 1, s.orientation},
+        {277, 3, 1, s.spp},
+        {278, 4, 1, s.height},
+        {279, 4, 1, static_cast<uint32_t>(s.pixels.size())},
+        {284, 3, 1, 1},
+    };
+    if (s.extra >= 0) e.push_back({338, 3, 1, static_cast<uint32_t>(s.extra)});
+    Bytes t = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    le16(t, entries);
+    for (const Entry& x : e) {
+        le16(t, x.tag);
+        le16(t, x.type);
+        le32(t, x.count);
+        if (x.type == 3 && x.count == 1) {
+            le16(t, x.value);
+            le16(t, 0);
+        } else {
+            le32(t, x.value);
+        }
+    }
+    le32(t, 0);
+    if (s.spp > 2)
+        for (int i = 0; i < s.spp; ++i) le16(t, s.bps);
+    t.insert(t.end(), s.pixels.begin(), s.pixels.end());
+    return t;
+}
+
+Image pattern(int w, int h) {
+    Image img;
+    img.width = w;
+    img.height = h;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            img.rgba.push_back(static_cast<uint8_t>(x * 7 + y));
+            img.rgba.push_back(static_cast<uint8_t>(255 - x * 3));
+            img.rgba.push_back(static_cast<uint8_t>(y * 11));
+            img.rgba.push_back(static_cast<uint8_t>((x + y) % 3 == 0 ? 255 : (x * 13 + y * 5) % 256));
+        }
+    return img;
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The base64 text of a sample's embedded texture.
+std::string embeddedTexture(const char* sample) {
+    const auto d = eng::plist::parseDict(readText(std::string(SALON_SAMPLES_DIR "/particles/") + sample));
+    return d ? d->stringOr("textureImageData") : std::string();
+}
+
+uint64_t byteSum(const Bytes& b) {
+    uint64_t s = 0;
+    for (uint8_t c : b) s += c;
+    return s;
+}
+
+Bytes px(const Image& img, int x, int y) {
+    const size_t i = (size_t(y) * size_t(img.width) + size_t(x)) * 4;
+    return Bytes(img.rgba.begin() + long(i), img.rgba.begin() + long(i + 4));
+}
+
+}  // namespace
+
+TEST(ImagePng, EncodeDecodeRoundTrip) {
+    const Image img = pattern(37, 23);
+    const Bytes png = eng::image::encodePng(img);
+    ASSERT_FALSE(png.empty());
+    EXPECT_EQ(eng::image::pngSize(png.data(), png.size()), std::make_pair(37, 23));
+    const auto back = eng::image::decode(png.data(), png.size(), "round trip");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width, 37);
+    EXPECT_EQ(back->height, 23);
+    EXPECT_FALSE(back->premultiplied);
+    EXPECT_EQ(back->rgba, img.rgba);
+}
+
+TEST(ImagePng, PremultipliedImagesAreWrittenStraight) {
+    Image straight = pattern(16, 9);
+    Image pre = straight;
+    pre.premultiply();
+    const auto back = eng::image::decode(eng::image::encodePng(pre).data(), eng::image::encodePng(pre).size());
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->premultiplied);
+    // Opaque pixels are exact; premultiplying what was read gives back the same bytes.
+    EXPECT_EQ(px(*back, 0, 0), px(straight, 0, 0));
+    Image again = *back;
+    again.premultiply();
+    EXPECT_EQ(again.rgba, pre.rgba);
+}
+
+TEST(ImagePng, EveryColourTypeBecomesRgba8) {
+    struct Case {
+        const char* name;
+        Bytes png;
+        int width;
+        std::vector<Bytes> pixels;  // expected RGBA of the first row
+    };
+    const std::vector<Case> cases = {
+        {"gray 1-bit", makePng(4, 1, 1, 0, {{0xA0}}), 4,
+         {{255, 255, 255, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}}},
+        {"gray 8-bit with tRNS", makePng(2, 1, 8, 0, {{10, 200}}, {{"tRNS", {0, 200}}}), 2,
+         {{10, 10, 10, 255}, {200, 200, 200, 0}}},
+        {"gray+alpha 16-bit", makePng(2, 1, 16, 4, {{0xFF, 0xFF, 0x80, 0x80, 0x00, 0x00, 0xFF, 0xFF}}), 2,
+         {{255, 255, 255, 128}, {0, 0, 0, 255}}},
+        {"palette 2-bit with tRNS",
+         makePng(3, 1, 2, 3, {{0x18}}, {{"PLTE", {255, 0, 0, 0, 255, 0, 0, 0, 255}}, {"tRNS", {255, 64}}}), 3,
+         {{255, 0, 0, 255}, {0, 255, 0, 64}, {0, 0, 255, 255}}},
+        {"rgb 8-bit", makePng(1, 1, 8, 2, {{1, 2, 3}}), 1, {{1, 2, 3, 255}}},
+        {"rgb 16-bit", makePng(1, 1, 16, 2, {{0x12, 0x34, 0xFF, 0xFF, 0x00, 0x01}}), 1, {{0x12, 255, 0, 255}}},
+        {"rgba 16-bit", makePng(1, 1, 16, 6, {{0, 0, 0x40, 0x40, 0x80, 0x80, 0xC0, 0xC0}}), 1,
+         {{0, 0x40, 0x80, 0xC0}}},
+    };
+    for (const Case& c : cases) {
+        eng::LogCapture log;
+        const auto img = eng::image::decode(c.png.data(), c.png.size(), c.name);
+        ASSERT_TRUE(img) << c.name << ": " << (log.lines().empty() ? "" : log.lines()[0].text);
+        ASSERT_EQ(img->width, c.width) << c.name;
+        ASSERT_EQ(img->height, 1) << c.name;
+        for (size_t x = 0; x < c.pixels.size(); ++x) EXPECT_EQ(px(*img, int(x), 0), c.pixels[x]) << c.name << " x " << x;
+    }
+}
+
+TEST(ImagePng, RefusesBadSizesBeforeDecoding) {
+    struct Case {
+        const char* name;
+        Bytes png;
+        const char* reason;
+    };
+    Bytes badCrc = makePng(2, 2, 8, 6, {{0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}});
+    badCrc[29] ^= 0xFF;  // last byte of the IHDR checksum
+    const std::vector<Case> cases = {
+        {"huge", makePng(100000, 100000, 8, 6, {}), "refused"},
+        {"one side too long", makePng(eng::image::kMaxSide + 1, 1, 8, 6, {}), "refused"},
+        {"zero width", makePng(0, 4, 8, 6, {}), "bad PNG"},
+        // Claims the largest allowed size but holds a few bytes: refused before the
+        // 64 MiB pixel buffer exists.
+        {"largest size, tiny file", makePng(4096, 4096, 8, 6, {{1, 2, 3, 4}}), "too small"},
+        {"bad header checksum", badCrc, "bad PNG"},
+    };
+    for (const Case& c : cases) {
+        eng::LogCapture log;
+        EXPECT_FALSE(eng::image::decode(c.png.data(), c.png.size(), c.name)) << c.name;
+        ASSERT_EQ(log.lines().size(), 1u) << c.name;
+        EXPECT_TRUE(log.contains(c.reason)) << c.name << ": " << log.lines()[0].text;
+    }
+    // The header alone still reads for the size query.
+    const Bytes huge = makePng(100000, 100000, 8, 6, {});
+    EXPECT_EQ(eng::image::pngSize(huge.data(), huge.size()), std::make_pair(100000, 100000));
+    EXPECT_EQ(eng::image::pngSize(huge.data(), 23), std::nullopt);
+}
+
+TEST(ImagePng, TruncatedFilesFailWithOneLogLine) {
+    const Image img = pattern(40, 30);
+    const Bytes png = eng::image::encodePng(img);
+    for (size_t keep : {size_t(0), size_t(7), size_t(8), size_t(20), size_t(33), size_t(60), png.size() / 2,
+                        png.size() - 13, png.size() - 1}) {
+        eng::LogCapture log;
+        EXPECT_FALSE(eng::image::decode(png.data(), keep, "cut")) << keep << " of " << png.size();
+        EXPECT_EQ(log.lines().size(), 1u) << keep;
+    }
+    const Bytes text = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0};
+    eng::LogCapture log;
+    EXPECT_FALSE(eng::image::decode(text.data(), text.size(), "gif"));
+    EXPECT_TRUE(log.contains("not a PNG or TIFF"));
+}
+
+TEST(ImagePng, EncodeRefusesInconsistentImages) {
+    Image bad = pattern(4, 4);
+    bad.rgba.pop_back();
+    Image huge;
+    huge.width = 5000;
+    huge.height = 1;
+    huge.rgba.resize(5000 * 4);
+    Image empty;
+    for (const Image* img : {&bad, &huge, &empty}) {
+        eng::LogCapture log;
+        EXPECT_TRUE(eng::image::encodePng(*img).empty());
+        EXPECT_EQ(log.lines().size(), 1u);
+    }
+}
+
+TEST(ImageTiff, SampleTexturesDecodeStraight) {
+    // zame_ex holds a raw TIFF, zame_duman-2 a gzip'd one (both 8-bit RGBA, straight alpha).
+    struct Case {
+        const char* sample;
+        int w, h;
+        uint64_t sum;
+        int x, y;
+        Bytes pixel;
+    };
+    const std::vector<Case> cases = {
+        {"zame_ex.plist", 64, 64, 665033, 25, 15, {255, 255, 255, 5}},
+        {"zame_duman-2.plist", 193, 139, 18536177, 85, 1, {255, 255, 255, 1}},
+    };
+    for (const Case& c : cases) {
+        const std::string b64 = embeddedTexture(c.sample);
+        ASSERT_FALSE(b64.empty()) << c.sample;
+        eng::LogCapture log;
+        const auto img = eng::image::decodeEmbedded(b64, c.sample);
+        ASSERT_TRUE(img) << c.sample << ": " << (log.lines().empty() ? "" : log.lines()[0].text);
+        EXPECT_EQ(img->width, c.w);
+        EXPECT_EQ(img->height, c.h);
+        EXPECT_FALSE(img->premultiplied);
+        EXPECT_EQ(byteSum(img->rgba), c.sum) << c.sample;
+        EXPECT_EQ(px(*img, c.x, c.y), c.pixel) << c.sample;
+        EXPECT_TRUE(log.lines().empty());
+    }
+}
+
+TEST(ImageTiff, LayoutsAndOrientations) {
+    struct Case {
+        const char* name;
+        TiffSpec spec;
+        std::vector<Bytes> expected;  // RGBA per pixel, rows top to bottom
+    };
+    const std::vector<Case> cases = {
+        {"rgba straight", {2, 1, 4, 8, 2, 2, 1, {10, 20, 30, 40, 255, 0, 0, 128}}, {{10, 20, 30, 40}, {255, 0, 0, 128}}},
+        {"rgba associated", {1, 1, 4, 8, 2, 1, 1, {100, 50, 0, 128}}, {{199, 100, 0, 128}}},
+        {"rgb", {2, 1, 3, 8, 2, -1, 1, {1, 2, 3, 4, 5, 6}}, {{1, 2, 3, 255}, {4, 5, 6, 255}}},
+        {"gray", {2, 1, 1, 8, 1, -1, 1, {0, 200}}, {{0, 0, 0, 255}, {200, 200, 200, 255}}},
+        {"rgb 16-bit", {1, 1, 3, 16, 2, -1, 1, {0xFF, 0xFF, 0x00, 0x00, 0x80, 0x80}}, {{255, 0, 128, 255}}},
+        {"bottom-up rows", {1, 2, 4, 8, 2, 2, 4, {1, 1, 1, 255, 2, 2, 2, 255}}, {{2, 2, 2, 255}, {1, 1, 1, 255}}},
+    };
+    for (const Case& c : cases) {
+        const Bytes file = makeTiff(c.spec);
+        eng::LogCapture log;
+        const auto img = eng::image::decode(file.data(), file.size(), c.name);
+        ASSERT_TRUE(img) << c.name << ": " << (log.lines().empty() ? "" : log.lines()[0].text);
+        ASSERT_EQ(size_t(img->width) * size_t(img->height), c.expected.size()) << c.name;
+        EXPECT_FALSE(img->premultiplied);
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(px(*img, int(i % size_t(img->width)), int(i / size_t(img->width))), c.expected[i])
+                << c.name << " pixel " << i;
+    }
+}
+
+TEST(ImageTiff, RefusesHugeAndTruncated) {
+    const Bytes huge = makeTiff({100000, 100000, 4, 8, 2, 2, 1, {1, 2, 3, 4}});
+    const Bytes full = makeTiff({8, 8, 4, 8, 2, 2, 1, Bytes(8 * 8 * 4, 7)});
+    const Bytes fullBottomUp = makeTiff({8, 8, 4, 8, 2, 2, 4, Bytes(8 * 8 * 4, 7)});
+    ASSERT_TRUE(eng::image::decode(full.data(), full.size()));
+    ASSERT_TRUE(eng::image::decode(fullBottomUp.data(), fullBottomUp.size()));
+    auto cut = [](const Bytes& b, size_t drop) { return Bytes(b.begin(), b.end() - long(drop)); };
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"huge", huge, "refused"},
+        {"pixels cut", cut(full, 40), "bad TIFF"},
+        {"pixels cut, general path", cut(fullBottomUp, 40), "bad TIFF"},
+        {"header only", Bytes(full.begin(), full.begin() + 8), "bad TIFF"},
+        {"cut in the directory", Bytes(full.begin(), full.begin() + 40), "bad TIFF"},
+    };
+    for (const Case& c : cases) {
+        eng::LogCapture log;
+        EXPECT_FALSE(eng::image::decode(c.file.data(), c.file.size(), c.name)) << c.name;
+        ASSERT_EQ(log.lines().size(), 1u) << c.name;
+        EXPECT_TRUE(log.contains(c.reason)) << c.name << ": " << log.lines()[0].text;
+    }
+}
+
+TEST(ImageGzip, InflatesWithinALimit) {
+    const auto raw = eng::plist::decodeBase64(embeddedTexture("zame_duman-2.plist"));
+    ASSERT_TRUE(raw);
+    const auto file = eng::image::gunzip(raw->data(), raw->size());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->size(), 110650u);
+    EXPECT_FALSE(eng::image::gunzip(raw->data(), raw->size(), 100000));  // above the limit
+    EXPECT_FALSE(eng::image::gunzip(raw->data(), raw->size() - 10));     // cut short
+    Bytes damaged = *raw;
+    damaged[damaged.size() - 6] ^= 0x55;  // in the CRC trailer
+    EXPECT_FALSE(eng::image::gunzip(damaged.data(), damaged.size()));
+    const Bytes notGzip(64, 0x41);
+    EXPECT_FALSE(eng::image::gunzip(notGzip.data(), notGzip.size()));
+    eng::LogCapture log;
+    EXPECT_FALSE(eng::image::decodeEmbedded("not*base64", "tex"));
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST(ImagePremultiply, RoundsAndIsIdempotent) {
+    Image img;
+    img.width = 4;
+    img.height = 1;
+    img.rgba = {200, 100, 255, 128, 255, 255, 255, 0, 10, 20, 30, 255, 255, 128, 1, 1};
+    img.premultiply();
+    EXPECT_TRUE(img.premultiplied);
+    const Bytes expected = {100, 50, 128, 128, 0, 0, 0, 0, 10, 20, 30, 255, 1, 1, 0, 1};
+    EXPECT_EQ(img.rgba, expected);
+    img.premultiply();
+    EXPECT_EQ(img.rgba, expected);
+    img.unpremultiply();
+    EXPECT_FALSE(img.premultiplied);
+    EXPECT_EQ(px(img, 0, 0), Bytes({199, 100, 255, 128}));
+    EXPECT_EQ(px(img, 2, 0), Bytes({10, 20, 30, 255}));
+}
+
+TEST(ImageAssets, LoadAssetCachesAndSavePngWritesAtomically) {
+    char tmpl[] = "/tmp/image_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    eng::assets::setRoots({dir});
+    eng::image::clearCache();
+    const Image img = pattern(5, 3);
+    ASSERT_TRUE(eng::image::savePng(img, dir + "/Face (1).png"));
+    EXPECT_EQ(eng::image::assetSize("Face (1).png"), std::make_pair(5, 3));
+
+    const auto a = eng::image::loadAsset("Face (1).png");
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->premultiplied);
+    Image pre = img;
+    pre.premultiply();
+    EXPECT_EQ(a->rgba, pre.rgba);
+    fs::remove(dir + "/Face (1).png");
+    EXPECT_EQ(eng::image::loadAsset("Face (1).png"), a);  // from the cache, not the disk
+    EXPECT_EQ(eng::image::assetSize("Face (1).png"), std::make_pair(5, 3));
+    eng::image::clearCache();
+    {
+        eng::LogCapture log;
+        EXPECT_EQ(eng::image::loadAsset("Face (1).png"), nullptr);
+        EXPECT_EQ(log.lines().size(), 1u);
+    }
+    // A TIFF asset: its size comes from a decode.
+    const Bytes tiff = makeTiff({3, 2, 3, 8, 2, -1, 1, Bytes(18, 5)});
+    std::ofstream(dir + "/t.tiff", std::ios::binary).write(reinterpret_cast<const char*>(tiff.data()), long(tiff.size()));
+    EXPECT_EQ(eng::image::assetSize("t.tiff"), std::make_pair(3, 2));
+    {
+        std::ofstream(dir + "/broken.png", std::ios::binary) << "\x89PNG\r\n\x1a\n";
+        eng::LogCapture log;
+        EXPECT_EQ(eng::image::loadAsset("broken.png"), nullptr);
+        EXPECT_EQ(log.lines().size(), 1u);
+    }
+    // Saving into a missing folder fails with a log line.
+    {
+        eng::LogCapture log;
+        EXPECT_FALSE(eng::image::savePng(img, dir + "/no/such/x.png"));
+        EXPECT_EQ(log.lines().size(), 1u);
+    }
+    eng::image::clearCache();
+    eng::assets::setRoots({});
+    fs::remove_all(dir);
+}
