@@ -8,6 +8,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -98,46 +100,77 @@ eng::Quad rect(float x, float y, float w, float h) {
     return q;
 }
 
+void oursFrame() {
+    const eng::Quad q = rect(0, 0, kW, kH);
+    g->r->beginFrame(kW, kH, {kW, kH}, {0, 0, 0, 1});
+    for (const eng::TextureId t : g->layers)
+        g->r->drawQuads(t, eng::BlendFunc::premultiplied(), eng::Shader::TextureColor, &q, 1);
+    g->r->endFrame();
+    glFinish();
+}
+
+void rawFrame() {
+    glBindFramebuffer(GL_FRAMEBUFFER, g->gl->framebuffer());
+    glViewport(0, 0, kW, kH);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glUseProgram(g->rawProgram);
+    glBindBuffer(GL_ARRAY_BUFFER, g->rawVbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glDisableVertexAttribArray(2);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(8));
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glActiveTexture(GL_TEXTURE0);
+    for (GLuint t : g->rawTextures) {
+        glBindTexture(GL_TEXTURE_2D, t);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+    glFinish();
+}
+
 void BM_Fill4Layers_Ours(benchmark::State& state) {
     if (!g) return state.SkipWithError("no headless GL context");
     g->gl->makeCurrent();
-    const eng::Quad q = rect(0, 0, kW, kH);
-    for (auto _ : state) {
-        g->r->beginFrame(kW, kH, {kW, kH}, {0, 0, 0, 1});
-        for (const eng::TextureId t : g->layers)
-            g->r->drawQuads(t, eng::BlendFunc::premultiplied(), eng::Shader::TextureColor, &q, 1);
-        g->r->endFrame();
-        glFinish();
-    }
+    for (auto _ : state) oursFrame();
     state.counters["draws"] = g->r->stats().drawCalls;
 }
 
 void BM_Fill4Layers_RawGl(benchmark::State& state) {
     if (!g) return state.SkipWithError("no headless GL context");
     g->gl->makeCurrent();
+    for (auto _ : state) rawFrame();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Both frames alternate within one run, so load from other processes hits them alike;
+// the counters hold the per-frame medians and their ratio.
+void BM_Fill4Layers_Alternating(benchmark::State& state) {
+    if (!g) return state.SkipWithError("no headless GL context");
+    g->gl->makeCurrent();
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ours, raw;
     for (auto _ : state) {
-        glBindFramebuffer(GL_FRAMEBUFFER, g->gl->framebuffer());
-        glViewport(0, 0, kW, kH);
-        glDisable(GL_SCISSOR_TEST);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glUseProgram(g->rawProgram);
-        glBindBuffer(GL_ARRAY_BUFFER, g->rawVbo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        glEnableVertexAttribArray(0);
-        glEnableVertexAttribArray(1);
-        glDisableVertexAttribArray(2);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(8));
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glActiveTexture(GL_TEXTURE0);
-        for (GLuint t : g->rawTextures) {
-            glBindTexture(GL_TEXTURE_2D, t);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        }
-        glFinish();
+        const auto t0 = Clock::now();
+        oursFrame();
+        const auto t1 = Clock::now();
+        rawFrame();
+        const auto t2 = Clock::now();
+        ours.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        raw.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
     }
+    const double o = median(ours), r = median(raw);
+    state.counters["ours_us"] = o;
+    state.counters["raw_us"] = r;
+    state.counters["ratio"] = r > 0 ? o / r : 0;
 }
 
 // 500 dots of 24 points along a wavy line, each its own drawQuads call as a brush would.
@@ -165,6 +198,7 @@ void BM_EraserStroke500Dots(benchmark::State& state) {
 
 BENCHMARK(BM_Fill4Layers_Ours)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Fill4Layers_RawGl)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Fill4Layers_Alternating)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_EraserStroke500Dots)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
