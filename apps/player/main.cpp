@@ -153,6 +153,7 @@ int main(int argc, char** argv) {
         if (!audio) audio = std::make_unique<eng::RecordingAudio>();
         director.setRenderer(renderer.get());
         director.setAudio(audio.get());
+        director.setDrawableSize(window->pixelWidth(), window->pixelHeight());
         if (!startContent(o, o.frameW, o.frameH)) return 1;
         bool quit = false;
         eng::DesktopWindow::Events ev;
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
             if (key == 'b') input.banner(89);
             if (key == 0x4000003A /* F1 */) input.shot("window-" + std::to_string(director.frameCount()));
         };
+        ev.resized = [&](int w, int h) { director.setDrawableSize(w, h); };
         ev.quit = [&] { quit = true; };
         while (!quit && window->poll(ev)) {
             runner.frame();
