@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
     }
 
     eng::assets::setRoots({envOr("SALON_ASSET_PACK", SALON_ASSET_PACK_DIR), envOr("SALON_ASSET_SRC", SALON_ASSET_SRC_DIR)});
+    eng::image::setDecodedCacheDir(eng::assets::roots().front() + "/.decoded");
     if (!o.dataDir.empty()) {
         ::mkdir(o.dataDir.c_str(), 0755);
         eng::assets::setWritableDir(o.dataDir);
