@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/actions.h"
+#include "engine/layer.h"
+#include "engine/nine_slice.h"
 #include "engine/assets.h"
 #include "engine/director.h"
 #include "engine/image.h"
@@ -667,3 +669,24 @@ TEST_F(Actions, AnimateOnANodeThatIsNoSpriteOnlyWaits) {
 }
 
 }  // namespace
+
+TEST(ProgressAction, FillsTheBarFromItsStartToItsEndOnTime) {
+    eng::Director& d = eng::Director::instance();
+    d.reset();
+    eng::Scene* s = eng::Scene::create();
+    eng::ProgressBar* bar = eng::ProgressBar::create("none.png");
+    bar->setContentSize({200, 20});
+    s->addChild(bar);
+    d.runWithScene(s);
+    bar->runAction(eng::ProgressFromTo::create(0.5f, 0, 100));
+    for (int i = 0; i < 15; ++i) d.step(1.0f / 60);
+    EXPECT_NEAR(bar->percentage(), 50, 0.5);
+    EXPECT_NEAR(bar->filledRect().size.width, 100, 1);
+    for (int i = 0; i < 15; ++i) d.step(1.0f / 60);
+    EXPECT_EQ(bar->percentage(), 100);
+    EXPECT_EQ(bar->runningActionCount(), 0u);
+    bar->setMidpoint({1, 0});
+    bar->setPercentage(25);
+    EXPECT_NEAR(bar->filledRect().minX(), 150, 1e-3);  // grows from the right end
+    d.reset();
+}
