@@ -63,6 +63,7 @@ class Shell : public ::testing::Test {
 protected:
     void SetUp() override {
         resetGameGlobals();
+        defaultNextScene = SplashScreen::nextScene;
         SplashScreen::nextScene = nullptr;
         g_nextSceneCalls = 0;
         g_nextScene = nullptr;
@@ -79,7 +80,7 @@ protected:
         eng::Application::setMessageBoxHook({});
         bridge.reset();
         harness.reset();
-        SplashScreen::nextScene = nullptr;
+        SplashScreen::nextScene = defaultNextScene;
         resetGameGlobals();
     }
 
@@ -98,6 +99,7 @@ protected:
     RecordingHostBridge host;
     std::unique_ptr<ScopedHostBridge> bridge;
     std::string deviceCode = "en";
+    eng::Scene* (*defaultNextScene)() = nullptr;
 };
 
 // --- screen profile ---------------------------------------------------------------------------
@@ -410,6 +412,15 @@ TEST_F(Shell, SplashShowsItsPictureForOneAndAHalfSeconds) {
     EXPECT_EQ(running(), g_nextScene);
     harness->frames(120);
     EXPECT_EQ(g_nextSceneCalls, 1) << "the splash hands over once";
+}
+
+TEST_F(Shell, SplashHandsOverToTheTitleScreenRoad) {
+    SplashScreen::nextScene = defaultNextScene;
+    launch();
+    eng::Scene* first = running();
+    harness->seconds(2);
+    // Until the title screen exists its road gives no scene and says so.
+    EXPECT_TRUE(running() != first || harness->log().contains("route: the title screen is not built"));
 }
 
 TEST_F(Shell, SplashWithoutANextSceneStaysAndSaysSo) {
