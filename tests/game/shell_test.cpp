@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,8 @@ struct ProfileCase {
     int i5Height;
 };
 
+void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.w << "x" << c.h; }
+
 class ScreenProfile : public Shell, public ::testing::WithParamInterface<ProfileCase> {};
 
 TEST_P(ScreenProfile, LaunchClassifiesTheFrameAndFixesTheDesignSize) {
@@ -176,6 +179,8 @@ struct LanguageCase {
     int expected;
     bool logsOutOfRange;
 };
+
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
 
 class LaunchLanguage : public Shell, public ::testing::WithParamInterface<LanguageCase> {};
 
@@ -348,6 +353,8 @@ struct VolumeCase {
     int music, effects;
     float musicVolume, effectsVolume;
 };
+
+void PrintTo(const VolumeCase& c, std::ostream* os) { *os << "music " << c.music << ", effects " << c.effects; }
 
 class Foreground : public Shell, public ::testing::WithParamInterface<VolumeCase> {};
 
