@@ -56,8 +56,9 @@ enum class ParticlePositionType : uint8_t {
 
 // The settings of one emitter, as in the file (see docs/FORMATS.md for each key).
 struct ParticleConfig {
-    // Capacity refused above this (a malformed file must not allocate without bound).
-    static constexpr int kMaxParticlesLimit = 20000;
+    // Capacity is clamped to this: a malformed file must not allocate without bound, and
+    // every system fits one draw.
+    static constexpr int kMaxParticlesLimit = static_cast<int>(kMaxQuadsPerDraw);
     // Particle lives are clamped to at least this many seconds.
     static constexpr float kMinLifespan = 0.01f;
 
@@ -112,15 +113,6 @@ constexpr size_t kMaxInflatedBytes = size_t{16} << 20;
 // Refused (nullopt, one log line): maxParticles absent or not above 0. `what` names the
 // file in log lines.
 std::optional<ParticleConfig> parseConfig(const PlistDict& dict, const std::string& what);
-
-// Standard base64 with every whitespace character ignored and the padding optional;
-// nullopt on any other character, on misplaced padding or on a truncated final group.
-std::optional<std::vector<uint8_t>> decodeBase64(std::string_view text);
-
-// Inflates one complete gzip stream. nullopt when the stream is damaged, truncated or
-// would inflate to more than `maxBytes`.
-std::optional<std::vector<uint8_t>> gunzip(const uint8_t* bytes, size_t size,
-                                           size_t maxBytes = kMaxInflatedBytes);
 
 // The picture of a `textureImageData` value: base64, gunzip when it starts with 1F 8B,
 // then a PNG or TIFF file; premultiplied. nullopt with one log line naming `what`.
