@@ -781,6 +781,12 @@ TEST_F(ParticleSystemTest, TextureFileIsFoundBesideThePlist) {
     EXPECT_EQ(warningsAndErrors(log), 0u);
     EXPECT_EQ(ps->texture()->width(), 6);
     EXPECT_EQ(ps->texture()->height(), 9);
+    // The picture comes from the texture cache each time: after the cache is cleared, a
+    // new system of the same file gets the new upload, not the dropped one.
+    TextureCache::instance().clear();
+    ParticleSystem* again = ParticleSystem::create("fx/spark.plist");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->texture(), TextureCache::instance().get("fx/spark.png"));
 }
 
 TEST_F(ParticleSystemTest, FreeParticlesStayWhereTheyWereEmitted) {
@@ -874,6 +880,24 @@ TEST_F(ParticleSystemTest, OneDrawCallPerSystemAndNoneWhenFinished) {
     h_.frames(2);
     EXPECT_GT(dust->particleCount(), 0u);
     EXPECT_EQ(h_.renderer().stats().drawCalls, 1u);
+}
+
+TEST_F(ParticleSystemTest, EmbeddedPicturesSurviveALostContext) {
+    Layer* layer = stage();
+    ParticleSystem* ps = ParticleSystem::create("zame_duman-2.plist");  // embedded picture
+    ParticleSystem* dot = ParticleSystem::createWithConfig(plainConfig());  // the built-in dot
+    ASSERT_TRUE(ps && dot);
+    layer->addChild(ps);
+    layer->addChild(dot);
+    h_.frames(3);
+    ASSERT_EQ(h_.renderer().stats().skippedQuads, 0u);
+    h_.renderer().contextLost();  // every handle is stale now
+    h_.frames(1);
+    const RenderStats s = h_.renderer().stats();
+    EXPECT_EQ(s.skippedQuads, 0u);
+    EXPECT_EQ(s.quads, ps->particleCount() + dot->particleCount());
+    EXPECT_TRUE(h_.renderer().isValid(ps->texture()->id()));
+    EXPECT_EQ(ps->texture()->width(), 193);
 }
 
 TEST_F(ParticleSystemTest, AutoRemoveOnFinishTakesTheSystemOut) {
