@@ -326,6 +326,8 @@ void Director::reset() {
     observers_.clear();
     frames_ = 0;
     time_ = 0;
+    scheduler_.beginFrame(0);  // what is made before the first step counts from frame 1
+    actions_.beginFrame(0);
     animating_ = true;
     design_ = {768, 1024};
 }

@@ -48,7 +48,7 @@ bool ImageButton::init(const std::string& normal, const std::string& pressed, Ca
 
 void ImageButton::setNormalImage(const std::string& file) {
     normal_ = TextureCache::instance().get(file);
-    if (!selected_) setTexture(normal_.get());
+    if (!selected_) setTexture(normal_.get());  // a new normal picture sets the box
 }
 
 void ImageButton::setPressedImage(const std::string& file) {
@@ -56,14 +56,20 @@ void ImageButton::setPressedImage(const std::string& file) {
     if (selected_) setTexture(pressed_.get());
 }
 
+// The pressed picture is shown in the normal picture's box: pressing does not move or
+// resize the button.
 void ImageButton::select() {
     selected_ = true;
+    const Size keep = contentSize();
     if (pressed_) setTexture(pressed_.get());
+    setContentSize(keep);
 }
 
 void ImageButton::unselect() {
     selected_ = false;
-    setTexture(normal_.get());
+    const Size keep = contentSize();
+    if (normal_) setTexture(normal_.get());
+    setContentSize(keep);
 }
 
 void ImageButton::activate() {

@@ -133,9 +133,9 @@ TEST_F(Frames, UnschedulingItselfAndRemovingItsNodeInsideACallbackIsSafe) {
 
 TEST_F(Frames, ReplaceSceneTakesEffectNextFrame) {
     Scene* a = Scene::create();
-    Scene* b = Scene::create();
     d.runWithScene(a);
     frames(1);
+    Scene* b = Scene::create();  // made and handed over in the same frame, as screens do
     d.replaceScene(b);
     EXPECT_EQ(d.runningScene(), a);
     frames(1);
@@ -186,9 +186,10 @@ TEST_F(Frames, TouchesReachLayersInEnableOrderInDesignSpace) {
     Probe* b = Probe::create(&log, "b");
     s->addChild(a);
     s->addChild(b);
-    b->setTouchEnabled(true);  // switched on during set-up: counts from the scene's entry
-    a->setTouchEnabled(true);
     d.runWithScene(s);
+    frames(1);
+    b->setTouchEnabled(true);
+    a->setTouchEnabled(true);
     d.touchDown(7, 375.0f / 4, 500.0f / 4);  // view pixels, top-left origin
     frames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"b:began", "a:began"}));

@@ -257,6 +257,34 @@ TEST(ImagePng, EveryColourTypeBecomesRgba8) {
     }
 }
 
+TEST(ImagePng, InterlacedRowsComeOutInOrder) {
+    // 3 x 3 gray, Adam7: each pass holds the pixels of its grid, row by row.
+    const int w = 3, h = 3;
+    const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    Bytes raw;
+    for (const auto& p : passes)
+        for (int y = p[1]; y < h; y += p[3]) {
+            Bytes row;
+            for (int x = p[0]; x < w; x += p[2]) row.push_back(static_cast<uint8_t>(1 + y * w + x));
+            if (row.empty()) continue;
+            raw.push_back(0);
+            raw.insert(raw.end(), row.begin(), row.end());
+        }
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header = ihdr(w, h, 8, 0);
+    header.back() = 1;  // Adam7
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", zlibStored(raw));
+    chunk(png, "IEND", {});
+    const auto img = eng::image::decode(png.data(), png.size(), "interlaced");
+    ASSERT_TRUE(img);
+    for (int i = 0; i < w * h; ++i) {
+        const uint8_t v = static_cast<uint8_t>(1 + i);
+        EXPECT_EQ(px(*img, i % w, i / w), Bytes({v, v, v, 255})) << i;
+    }
+}
+
 TEST(ImagePng, RefusesBadSizesBeforeDecoding) {
     struct Case {
         const char* name;

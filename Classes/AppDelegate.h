@@ -1,0 +1,43 @@
+// The game's application object: launch (screen profile, design size, language, the
+// per-launch state and settings, analytics, the first scene), background and foreground.
+// It also maps the device's language code to the game's language ids (0..54, 13 English).
+#pragma once
+
+#include <string>
+
+#include "engine/application.h"
+
+class AppDelegate final : public eng::Application {
+public:
+    AppDelegate() = default;
+    ~AppDelegate() override = default;
+
+    bool applicationDidFinishLaunching() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+
+    // The device language's id (13 for a code the game does not list).
+    int deviceLanguage() override { return deviceLanguageId(); }
+    int currentLanguage() override { return deviceLanguageId(); }
+
+    // Makes the host's first surface create (and launch) an AppDelegate.
+    static void install();
+
+    // --- parts of the launch, usable on their own -------------------------------------------
+    // Sets the screen-profile flags for a frame of w x h pixels (exact sizes only; the
+    // flags are only ever set, never cleared).
+    static void applyScreenProfile(float width, float height);
+    // The id of a two-letter language code (exact, case-sensitive); 13 when not listed.
+    static int languageIdForCode(const std::string& code);
+    // The id of the platform's device language code.
+    static int deviceLanguageId();
+    // The language the game uses: the stored pick when "IsLocalAppLanguage" is set (an id
+    // outside 0..54 is replaced by 13, with a log line), else the device language.
+    static int chosenLanguageId();
+
+    // The analytics tracking identifier handed to the host at launch (a build setting).
+    static const char* analyticsTrackingId();
+
+    static constexpr int kLanguageCount = 55;
+    static constexpr int kEnglish = 13;
+};

@@ -1,0 +1,32 @@
+// The first scene: the maker's full-screen picture for 1.5 s, then the title screen
+// replaces it at once. No sound, no analytics screen view; touches reach the layer but
+// nothing reacts, and the Back key is off.
+#pragma once
+
+#include "engine/layer.h"
+#include "engine/sprite.h"
+
+class SplashScreen final : public eng::Layer {
+public:
+    // A plain scene holding one SplashScreen layer.
+    static eng::Scene* scene();
+    static SplashScreen* create() { return eng::create<SplashScreen>(); }
+    bool init() override;
+
+    // Replaces the running scene by nextScene() at once, without a transition.
+    void RunMyScene();
+
+    // The scene that follows the splash (the title screen's scene constructor). When
+    // unset, RunMyScene writes a log line and the splash stays.
+    static eng::Scene* (*nextScene)();
+
+    eng::Sprite* splashPicture() const { return splash_; }
+
+protected:
+    SplashScreen() = default;
+    ~SplashScreen() override;
+    ENG_CREATE_FRIEND;
+
+private:
+    eng::Sprite* splash_ = nullptr;  // owned by the child list
+};

@@ -1,0 +1,368 @@
+// Skeleton animation: a text atlas of packed pictures, skeleton data read from JSON
+// (editor versions 3.0-4.2), the posed skeleton, and the node that plays and draws it.
+//
+// Skeleton space is y up with angles in degrees counter-clockwise; the node maps it into
+// its own space unchanged (the skeleton's origin is the node's origin), so the node's
+// position, scale and clockwise rotation apply on top.
+//
+// Supported: bones with the five inheritance modes, slots (draw order, colour, setup
+// attachment, blend), skins in both JSON forms with the default skin as fallback, region
+// attachments, bone timelines rotate/translate/scale/shear and their single-axis 4.x forms,
+// slot attachment and colour timelines, linear/stepped/Bezier curves in the three
+// spellings. Not supported (skipped, listed in one log line per file): mesh-type,
+// bounding-box, path, point and clipping attachments, ik/transform/path constraints,
+// deform, draw-order, event and sequence timelines, the dark colour of two-colour tinting,
+// mixing between animations (a new animation on a track takes over at once).
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/geometry.h"
+#include "engine/node.h"
+#include "engine/texture.h"
+
+namespace eng {
+
+// ======================================================================================
+// Atlas
+// ======================================================================================
+
+struct AtlasPage {
+    std::string name;            // picture file, relative to the atlas file's folder
+    int width = 0, height = 0;   // `size:`; 0 when absent (the picture's size is used)
+    std::string format;          // as written ("RGBA8888"), empty when absent
+    std::string minFilter, magFilter, repeat;
+    bool pma = false;            // pixels are stored premultiplied (`pma: true` or "-pma" name)
+};
+
+struct AtlasRegion {
+    std::string name;
+    int page = 0;                 // index into Atlas::pages()
+    int x = 0, y = 0;             // top-left of the stored pixels in the page, y down
+    int width = 0, height = 0;    // packed size in the picture's unrotated orientation
+    int degrees = 0;              // 0, 90, 180, 270: stored turned this far counter-clockwise
+    float offsetX = 0, offsetY = 0;  // packed pixels' distance from the original's left, bottom
+    int originalWidth = 0, originalHeight = 0;  // untrimmed size (defaults: packed size)
+    int index = -1;               // frame index; -1 = not a frame
+    std::optional<std::array<int, 4>> split, pad;  // nine-patch (left, right, top, bottom)
+
+    // Width x height the region covers in the page (swapped when turned 90 or 270).
+    int storedWidth() const { return degrees % 180 ? height : width; }
+    int storedHeight() const { return degrees % 180 ? width : height; }
+};
+
+// Texture coordinates (0..1 over a page of pageW x pageH, v down) of the original picture's
+// corners in the order bottom-left, bottom-right, top-left, top-right, undoing the turn.
+std::array<Vec2, 4> atlasCornerUVs(const AtlasRegion& r, float pageW, float pageH);
+
+class Atlas {
+public:
+    // Parses both the old (xy/size/orig/offset) and the new (bounds/offsets) syntax.
+    // Lenient: unknown keys are ignored, a malformed property keeps its default. nullopt
+    // (with the reason in `error`) when the text holds no page at all.
+    static std::optional<Atlas> parse(std::string_view text, std::string* error = nullptr);
+
+    const std::vector<AtlasPage>& pages() const { return pages_; }
+    const std::vector<AtlasRegion>& regions() const { return regions_; }
+    // The region named `name`; index -1 takes the first of that name in file order.
+    const AtlasRegion* find(const std::string& name, int index = -1) const;
+
+private:
+    std::vector<AtlasPage> pages_;
+    std::vector<AtlasRegion> regions_;
+    std::multimap<std::string, size_t> byName_;
+};
+
+// ======================================================================================
+// Skeleton data (immutable once loaded)
+// ======================================================================================
+
+enum class BoneInherit : uint8_t {
+    Normal,                  // parent's full transform
+    OnlyTranslation,         // parent moves the bone; rotation/scale are the bone's own
+    NoRotationOrReflection,  // parent's scale and shear but not its rotation or mirroring
+    NoScale,                 // parent's rotation (and mirroring) but not its scale
+    NoScaleOrReflection,     // parent's rotation only
+};
+
+enum class SlotBlend : uint8_t { Normal, Additive, Multiply, Screen };
+// Premultiplied-alpha blend factors of a slot blend mode.
+BlendFunc blendFuncFor(SlotBlend b);
+
+struct BoneData {
+    std::string name;
+    int parent = -1;  // index of the parent (always before the child); -1 = root
+    float length = 0;
+    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
+    BoneInherit inherit = BoneInherit::Normal;
+};
+
+struct SlotData {
+    std::string name;
+    int bone = 0;
+    Color4F color;           // 0..1, straight alpha
+    std::string attachment;  // attachment key shown in the setup pose; empty = none
+    SlotBlend blend = SlotBlend::Normal;
+};
+
+struct RegionAttachmentData {
+    std::string key;   // the name the slot and timelines use
+    std::string path;  // atlas region name
+    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, width = 0, height = 0;
+    Color4F color;
+};
+
+struct SkinData {
+    std::string name;
+    std::map<std::pair<int, std::string>, int> attachments;  // (slot, key) -> attachment
+    int find(int slot, const std::string& key) const;        // -1 when absent
+};
+
+// One keyframe curve per channel, in absolute units: the segment from this key (time,
+// value) to the next is the cubic Bezier through (t1, v1) and (t2, v2).
+enum class CurveType : uint8_t { Linear, Stepped, Bezier };
+struct Curve {
+    CurveType type = CurveType::Linear;
+    float t1 = 0, v1 = 0, t2 = 0, v2 = 0;
+};
+
+// Keyframes with `channels` values each; times ascend.
+struct KeyedValues {
+    int channels = 1;
+    std::vector<float> times;
+    std::vector<float> values;  // times.size() * channels
+    std::vector<Curve> curves;  // times.size() * channels; the curve of key i leads to i+1
+
+    // Value of `channel` at `time`; before the first key that key's value.
+    float sample(int channel, float time) const;
+};
+// The value at fraction-free time `t` on a Bezier segment (solved for the curve parameter).
+float bezierValue(float t0, float v0, const Curve& c, float t3, float v3, float t);
+
+enum class BoneProperty : uint8_t { Rotate, Translate, TranslateX, TranslateY, Scale, ScaleX,
+                                    ScaleY, Shear, ShearX, ShearY };
+struct BoneTimeline {
+    int bone = 0;
+    BoneProperty property = BoneProperty::Rotate;
+    KeyedValues keys;  // one channel, or x and y for Translate/Scale/Shear
+};
+
+enum class ColorChannels : uint8_t { Rgba, Rgb, Alpha };
+struct SlotColorTimeline {
+    int slot = 0;
+    ColorChannels channels = ColorChannels::Rgba;
+    KeyedValues keys;  // 4, 3 or 1 channels in 0..1
+};
+
+struct AttachmentTimeline {
+    int slot = 0;
+    std::vector<float> times;
+    std::vector<std::string> names;  // "" hides the attachment
+};
+
+struct AnimationData {
+    std::string name;
+    float duration = 0;  // the largest key time
+    std::vector<BoneTimeline> bones;
+    std::vector<SlotColorTimeline> colors;
+    std::vector<AttachmentTimeline> attachments;
+};
+
+class SkeletonData {
+public:
+    // Reads skeleton JSON. `scale` multiplies lengths and positions (bones, attachments,
+    // translations). `what` names the file in log lines. nullptr (one log line) when the
+    // text is not a JSON object; otherwise the usable part, each fault logged once.
+    static std::unique_ptr<SkeletonData> parse(std::string_view json, float scale = 1,
+                                               const std::string& what = "skeleton");
+
+    const std::string& version() const { return version_; }  // editor version, may be empty
+    int versionMajor() const { return major_; }
+    int versionMinor() const { return minor_; }
+
+    const std::vector<BoneData>& bones() const { return bones_; }
+    const std::vector<SlotData>& slots() const { return slots_; }
+    const std::vector<SkinData>& skins() const { return skins_; }
+    const std::vector<RegionAttachmentData>& attachments() const { return attachments_; }
+    const std::vector<AnimationData>& animations() const { return animations_; }
+    int findBone(const std::string& name) const;   // -1 when absent
+    int findSlot(const std::string& name) const;
+    int findSkin(const std::string& name) const;
+    const AnimationData* findAnimation(const std::string& name) const;
+    int defaultSkin() const { return defaultSkin_; }  // -1 when the file has none
+    // What the loader left out ("mesh attachment x3, ik constraint x1"); empty = nothing.
+    const std::string& skipped() const { return skipped_; }
+
+private:
+    friend class SkeletonJsonReader;
+    std::string version_;
+    int major_ = 0, minor_ = 0;
+    std::vector<BoneData> bones_;
+    std::vector<SlotData> slots_;
+    std::vector<SkinData> skins_;
+    std::vector<RegionAttachmentData> attachments_;
+    std::vector<AnimationData> animations_;
+    std::map<std::string, int> boneIndex_, slotIndex_, skinIndex_, animationIndex_;
+    int defaultSkin_ = -1;
+    std::string skipped_;
+};
+
+// ======================================================================================
+// The posed skeleton
+// ======================================================================================
+
+// A bone's transform to skeleton space: p' = (a*x + b*y + worldX, c*x + d*y + worldY).
+struct BoneWorld {
+    float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
+    Vec2 apply(Vec2 p) const { return {a * p.x + b * p.y + worldX, c * p.x + d * p.y + worldY}; }
+};
+
+struct BonePose {
+    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
+    BoneWorld world;
+};
+
+struct SlotPose {
+    Color4F color;
+    std::string attachment;  // current key; empty = none
+    int attachmentIndex = -1;  // into SkeletonData::attachments(); -1 = none or unknown
+};
+
+class Skeleton {
+public:
+    explicit Skeleton(std::shared_ptr<const SkeletonData> data);
+
+    const SkeletonData& data() const { return *data_; }
+    const std::vector<BonePose>& bones() const { return bones_; }
+    const std::vector<SlotPose>& slots() const { return slots_; }
+
+    void setToSetupPose() { setBonesToSetupPose(); setSlotsToSetupPose(); }
+    void setBonesToSetupPose();
+    void setSlotsToSetupPose();
+    // Switches the skin attachments are looked up in (the default skin fills gaps); an
+    // empty name or an unknown one selects the default skin only (false when unknown).
+    bool setSkin(const std::string& name);
+    // Shows attachment `key` in `slot` ("" hides); resolved through the active skin.
+    void setAttachment(int slot, const std::string& key);
+    int findAttachment(int slot, const std::string& key) const;
+
+    // Poses the keyed properties of `anim` at `time` (seconds, within its duration).
+    // Unkeyed properties keep their current values.
+    void apply(const AnimationData& anim, float time);
+    // Computes every bone's world transform from the local poses (parents first).
+    void updateWorldTransform();
+
+private:
+    std::shared_ptr<const SkeletonData> data_;
+    std::vector<BonePose> bones_;
+    std::vector<SlotPose> slots_;
+    int skin_ = -1;
+};
+
+// Corners of a region attachment in its bone's space (bottom-left, bottom-right, top-left,
+// top-right of the original picture), taking the region's trim into account; `region`
+// may be null (the attachment's own width and height, untrimmed).
+std::array<Vec2, 4> regionAttachmentCorners(const RegionAttachmentData& att,
+                                            const AtlasRegion* region);
+
+// ======================================================================================
+// The node
+// ======================================================================================
+
+class SkeletonNode : public Node {
+public:
+    // Loads `jsonFile` and `atlasFile` (asset names; page pictures are found beside the
+    // atlas). Never returns nullptr for a missing or broken file: the node is then empty
+    // (nothing to draw, no animation) and the fault has one log line, as sprites do. A
+    // missing atlas or page picture leaves the skeleton posed but undrawn there.
+    static SkeletonNode* create(const std::string& jsonFile, const std::string& atlasFile,
+                                float scale = 1) {
+        return eng::create<SkeletonNode>(jsonFile, atlasFile, scale);
+    }
+    bool init(const std::string& jsonFile, const std::string& atlasFile, float scale);
+
+    // Plays animation `name` on `track` (0..kMaxTracks-1) from its start, replacing what
+    // the track played. Tracks apply in ascending order each update; a later track wins
+    // where both key a property. Looping wraps; otherwise the last pose holds. False (one
+    // log line) for an unknown name or a bad track.
+    bool setAnimation(int track, const std::string& name, bool loop);
+    void clearTrack(int track);
+    void clearTracks();
+    static constexpr int kMaxTracks = 16;
+    // Name of what `track` plays; empty when nothing.
+    std::string trackAnimation(int track) const;
+    double trackTime(int track) const;  // seconds since the animation started (scaled)
+
+    // Playback speed of every track (1 = as authored; 0 = frozen).
+    void setTimeScale(float s);
+    float timeScale() const { return timeScale_; }
+
+    void setToSetupPose();
+    void setBonesToSetupPose();
+    void setSlotsToSetupPose();
+    bool setSkin(const std::string& name);
+    // Shows attachment `key` in slot `slot` ("" hides); false when the slot is unknown.
+    bool setAttachment(const std::string& slot, const std::string& key);
+
+    // Advances the tracks by dt * timeScale, poses the skeleton and its world transforms.
+    void update(float dt) override;
+    // Every visible region attachment as a quad, in draw order, one batch per run of equal
+    // texture and blend.
+    void draw(RenderContext& ctx, const Affine& world, uint8_t opacity, Color3B color) override;
+    // Bounds of the drawn attachments through the node-to-parent transform.
+    Rect boundingBox() const override;
+    // Bounds of the drawn attachments in the node's own space; zero at the origin if none.
+    Rect skeletonBounds() const;
+
+    // --- for tests and tools ----------------------------------------------------------
+    std::optional<BoneWorld> boneWorld(const std::string& bone) const;
+    // Key of the slot's current attachment; empty when none; nullopt for an unknown slot.
+    std::optional<std::string> slotAttachment(const std::string& slot) const;
+    std::optional<Color4F> slotColor(const std::string& slot) const;
+    const Skeleton* skeleton() const { return skeleton_.get(); }
+    const Atlas* atlas() const { return atlas_ ? &*atlas_ : nullptr; }
+    // Quads the last draw submitted.
+    size_t drawnQuads() const { return drawnQuads_; }
+
+protected:
+    SkeletonNode() = default;
+    ~SkeletonNode() override;
+    ENG_CREATE_FRIEND;
+
+private:
+    struct Track {
+        const AnimationData* anim = nullptr;
+        bool loop = false;
+        double time = 0;
+    };
+    // A region attachment resolved against the atlas: where its picture is and its corners.
+    struct Resolved {
+        int page = -1;  // -1 = not drawable
+        std::array<Vec2, 4> corners;
+        std::array<Vec2, 4> uvs;
+    };
+    void loadAtlas(const std::string& atlasFile);
+    void resolveAttachments(const std::string& what);
+    void applyTracks();
+    template <class F>
+    void forEachDrawn(F&& f) const;
+
+    std::shared_ptr<const SkeletonData> data_;
+    std::unique_ptr<Skeleton> skeleton_;
+    std::optional<Atlas> atlas_;
+    std::vector<RefPtr<Texture>> pages_;  // per atlas page; null when the picture is missing
+    std::vector<Resolved> resolved_;      // per SkeletonData attachment
+    std::map<int, Track> tracks_;
+    float timeScale_ = 1;
+    size_t drawnQuads_ = 0;
+    std::vector<Quad> scratch_;
+};
+
+}  // namespace eng

@@ -1,0 +1,750 @@
+// Skeleton animation: atlas parsing in both syntaxes, skeleton JSON in the 3.7, 3.8 and
+// 4.2 spellings posing to the same hand-computed world transforms, the rotation rule of
+// each version, load faults, and the node's tracks, time scale, setup pose, drawing and
+// bounds. Fixtures: tests/fixtures/skeleton (one rig written in three spellings).
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/assets.h"
+#include "engine/director.h"
+#include "engine/layer.h"
+#include "engine/log.h"
+#include "engine/skeleton.h"
+#include "harness.h"
+
+using namespace eng;
+
+namespace {
+
+const float kR = std::sqrt(0.5f);  // cos 45 = sin 45
+constexpr double kPi = 3.14159265358979323846;
+
+std::string skeletonDir() { return salon::testing::fixturesDir() + "/skeleton"; }
+
+std::string fixture(const std::string& name) {
+    std::ifstream in(skeletonDir() + "/" + name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    EXPECT_TRUE(in.good() || in.eof()) << name;
+    return s.str();
+}
+
+std::shared_ptr<const SkeletonData> load(const std::string& name, float scale = 1) {
+    std::shared_ptr<const SkeletonData> d = SkeletonData::parse(fixture(name), scale, name);
+    EXPECT_TRUE(d) << name;
+    return d;
+}
+
+// A rotation by `deg` counter-clockwise with scales (sx, sy), at (x, y).
+BoneWorld rotScale(double deg, double sx, double sy, float x, float y) {
+    const double r = deg * kPi / 180;
+    return {float(std::cos(r) * sx), float(-std::sin(r) * sy), float(std::sin(r) * sx),
+            float(std::cos(r) * sy), x, y};
+}
+
+void expectWorld(const BoneWorld& got, const BoneWorld& want, const std::string& what) {
+    constexpr float eps = 1e-4f;
+    EXPECT_NEAR(got.a, want.a, eps) << what << " a";
+    EXPECT_NEAR(got.b, want.b, eps) << what << " b";
+    EXPECT_NEAR(got.c, want.c, eps) << what << " c";
+    EXPECT_NEAR(got.d, want.d, eps) << what << " d";
+    EXPECT_NEAR(got.worldX, want.worldX, 1e-3f) << what << " worldX";
+    EXPECT_NEAR(got.worldY, want.worldY, 1e-3f) << what << " worldY";
+}
+
+const BoneWorld& world(const Skeleton& s, const std::string& bone) {
+    const int i = s.data().findBone(bone);
+    EXPECT_GE(i, 0) << bone;
+    return s.bones()[size_t(std::max(i, 0))].world;
+}
+
+// ---------------------------------------------------------------------------------------
+// Atlas
+// ---------------------------------------------------------------------------------------
+
+TEST(SkeletonAtlas, BothSyntaxesGiveTheSameRegions) {
+    const auto oldSyntax = Atlas::parse(fixture("parts.atlas"));
+    const auto newSyntax = Atlas::parse(fixture("parts-4.atlas"));
+    ASSERT_TRUE(oldSyntax && newSyntax);
+    for (const Atlas* a : {&*oldSyntax, &*newSyntax}) {
+        ASSERT_EQ(a->pages().size(), 1u);
+        EXPECT_EQ(a->pages()[0].name, "parts.png");
+        EXPECT_EQ(a->pages()[0].width, 64);
+        EXPECT_EQ(a->pages()[0].height, 64);
+        EXPECT_EQ(a->pages()[0].minFilter, "Linear");
+        ASSERT_EQ(a->regions().size(), 4u);
+
+        const AtlasRegion* arm = a->find("arm");
+        ASSERT_TRUE(arm);
+        EXPECT_EQ(std::make_tuple(arm->x, arm->y, arm->width, arm->height), std::make_tuple(0, 0, 20, 10));
+        EXPECT_EQ(std::make_tuple(arm->originalWidth, arm->originalHeight), std::make_tuple(24, 12));
+        EXPECT_EQ(std::make_tuple(arm->offsetX, arm->offsetY), std::make_tuple(2.0f, 1.0f));
+        EXPECT_EQ(arm->degrees, 0);
+        EXPECT_EQ(arm->index, -1);
+
+        const AtlasRegion* hand = a->find("hand-open");
+        ASSERT_TRUE(hand);
+        EXPECT_EQ(hand->degrees, 90);
+        EXPECT_EQ(std::make_tuple(hand->x, hand->y, hand->width, hand->height), std::make_tuple(20, 0, 8, 16));
+        EXPECT_EQ(std::make_tuple(hand->storedWidth(), hand->storedHeight()), std::make_tuple(16, 8));
+        // No orig/offsets: the original is the packed size, untrimmed.
+        const AtlasRegion* blue = a->find("arm-blue");
+        ASSERT_TRUE(blue);
+        EXPECT_EQ(std::make_tuple(blue->originalWidth, blue->originalHeight, blue->offsetX),
+                  std::make_tuple(20, 10, 0.0f));
+    }
+    EXPECT_EQ(oldSyntax->pages()[0].format, "RGBA8888");
+    EXPECT_EQ(oldSyntax->pages()[0].repeat, "none");
+}
+
+TEST(SkeletonAtlas, LenientLayoutPagesIndexAndPremultiplied) {
+    // No indentation, CRLF, tabs, spaces around ':' and ',', a leading blank line, two
+    // pages, repeated names with frame indices out of order, and page-vs-region `size`.
+    const std::string text =
+        "\r\nfirst.png\r\nsize:512,256\r\nformat: RGBA4444\r\nfilter: MipMapLinearLinear , Nearest\r\n"
+        "repeat: xy\r\nwalk\r\n  xy : 1 , 2\r\n  size: 3,4\r\n  index: 1\r\nwalk\r\n\txy: 5, 6\r\n\tsize: 7, 8\r\n"
+        "\tindex: 0\r\n  split: 1, 2, 3, 4\r\n  pad: 5, 6, 7, 8\r\n\r\n"
+        "second-pma.png\nsize: 32, 32\n  knob  \n  bounds: 9, 10, 11, 12\n  offsets: 1, 2, 13, 14\n"
+        "\nthird.png\nsize: 8, 8\npma: true\n";
+    const auto a = Atlas::parse(text);
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->pages().size(), 3u);
+    EXPECT_EQ(std::make_tuple(a->pages()[0].width, a->pages()[0].height), std::make_tuple(512, 256));
+    EXPECT_EQ(a->pages()[0].format, "RGBA4444");
+    EXPECT_EQ(a->pages()[0].minFilter, "MipMapLinearLinear");
+    EXPECT_EQ(a->pages()[0].magFilter, "Nearest");
+    EXPECT_EQ(a->pages()[0].repeat, "xy");
+    EXPECT_FALSE(a->pages()[0].pma);
+    EXPECT_TRUE(a->pages()[1].pma);  // said by the file name only
+    EXPECT_TRUE(a->pages()[2].pma);  // said by the property
+
+    ASSERT_EQ(a->regions().size(), 3u);
+    const AtlasRegion* w0 = a->find("walk", 0);
+    const AtlasRegion* w1 = a->find("walk", 1);
+    ASSERT_TRUE(w0 && w1);
+    EXPECT_EQ(std::make_tuple(w1->x, w1->y, w1->width, w1->height), std::make_tuple(1, 2, 3, 4));
+    EXPECT_EQ(std::make_tuple(w0->x, w0->y, w0->width, w0->height), std::make_tuple(5, 6, 7, 8));
+    EXPECT_EQ(a->find("walk"), w1);  // without an index: the first in the file
+    EXPECT_EQ(a->find("walk", 2), nullptr);
+    ASSERT_TRUE(w0->split && w0->pad);
+    EXPECT_EQ((*w0->split)[3], 4);
+    EXPECT_EQ((*w0->pad)[0], 5);
+    EXPECT_FALSE(w1->split);
+
+    const AtlasRegion* knob = a->find("knob");
+    ASSERT_TRUE(knob);
+    EXPECT_EQ(knob->page, 1);
+    EXPECT_EQ(std::make_tuple(knob->x, knob->y, knob->width, knob->height), std::make_tuple(9, 10, 11, 12));
+    EXPECT_EQ(std::make_tuple(knob->offsetX, knob->offsetY), std::make_tuple(1.0f, 2.0f));
+    EXPECT_EQ(std::make_tuple(knob->originalWidth, knob->originalHeight), std::make_tuple(13, 14));
+}
+
+TEST(SkeletonAtlas, RotateValues) {
+    const std::pair<const char*, int> cases[] = {
+        {"true", 90}, {"false", 0}, {"90", 90}, {"180", 180}, {"270", 270}, {"-90", 270},
+        {"0", 0}, {"sideways", 0}, {"", 0}};
+    for (const auto& [value, degrees] : cases) {
+        const auto a = Atlas::parse(std::string("p.png\nr\n  rotate: ") + value + "\n  xy: 0, 0\n");
+        ASSERT_TRUE(a) << value;
+        ASSERT_EQ(a->regions().size(), 1u) << value;
+        EXPECT_EQ(a->regions()[0].degrees, degrees) << value;
+    }
+}
+
+TEST(SkeletonAtlas, CornerUVsUndoTheTurn) {
+    // A 4 x 2 picture at (8, 16) of a 32 x 32 page. Corners: bl, br, tl, tr of the original.
+    struct Case {
+        int degrees;
+        Vec2 bl, br, tl, tr;  // in page pixels, y down
+    };
+    const Case cases[] = {
+        {0, {8, 18}, {12, 18}, {8, 16}, {12, 16}},
+        // Stored turned a quarter counter-clockwise (2 x 4 in the page): the original's top
+        // edge runs up the stored left side.
+        {90, {10, 20}, {10, 16}, {8, 20}, {8, 16}},
+        {180, {12, 16}, {8, 16}, {12, 18}, {8, 18}},
+        {270, {8, 16}, {8, 20}, {10, 16}, {10, 20}},
+    };
+    for (const Case& c : cases) {
+        AtlasRegion r;
+        r.x = 8;
+        r.y = 16;
+        r.width = 4;
+        r.height = 2;
+        r.degrees = c.degrees;
+        const auto uv = atlasCornerUVs(r, 32, 32);
+        const Vec2 want[4] = {c.bl, c.br, c.tl, c.tr};
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(uv[i].x * 32, want[i].x) << c.degrees << " corner " << i;
+            EXPECT_FLOAT_EQ(uv[i].y * 32, want[i].y) << c.degrees << " corner " << i;
+        }
+    }
+}
+
+TEST(SkeletonAtlas, MalformedTextNeverFails) {
+    std::string error;
+    EXPECT_FALSE(Atlas::parse("", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(Atlas::parse("   \n\n\t\n"));
+    EXPECT_FALSE(Atlas::parse("size: 1, 2\nxy: 3, 4\n"));  // properties with no page
+    // Bad numbers keep defaults; absurd numbers clamp; missing values are ignored.
+    const auto a = Atlas::parse("p.png\nsize: x, y\nr\n  xy: 1e300, -1e300\n  size: 5\n  bounds:\n  index: nan\n"
+                                "  orig: -4, -4\n");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->pages()[0].width, 0);
+    ASSERT_EQ(a->regions().size(), 1u);
+    const AtlasRegion& r = a->regions()[0];
+    EXPECT_EQ(r.x, INT32_MAX);
+    EXPECT_EQ(r.y, INT32_MIN);
+    EXPECT_EQ(r.width, 0);
+    EXPECT_EQ(r.index, -1);
+    EXPECT_EQ(r.originalWidth, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Skeleton data and posing: one rig in three spellings
+// ---------------------------------------------------------------------------------------
+
+class SkeletonRig : public ::testing::TestWithParam<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Spellings, SkeletonRig,
+                         ::testing::Values("rig-3.7.json", "rig-3.8.json", "rig-4.2.json"));
+
+TEST_P(SkeletonRig, ReadsTheSameData) {
+    const auto d = load(GetParam());
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->bones().size(), 10u);
+    ASSERT_EQ(d->slots().size(), 2u);
+    EXPECT_EQ(d->slots()[0].name, "arm");  // draw order = array order
+    EXPECT_EQ(d->slots()[1].blend, SlotBlend::Additive);
+    EXPECT_NEAR(d->slots()[1].color.a, 128 / 255.0f, 1e-6f);
+    EXPECT_EQ(d->skins().size(), 2u);
+    ASSERT_GE(d->defaultSkin(), 0);
+    EXPECT_EQ(d->skins()[size_t(d->defaultSkin())].name, "default");
+    const AnimationData* swing = d->findAnimation("swing");
+    ASSERT_TRUE(swing);
+    EXPECT_FLOAT_EQ(swing->duration, 1);
+    EXPECT_EQ(swing->bones.size(), 4u);
+    EXPECT_EQ(swing->attachments.size(), 1u);
+    EXPECT_EQ(swing->colors.size(), 1u);
+    EXPECT_TRUE(d->skipped().empty()) << d->skipped();
+    EXPECT_EQ(d->bones()[size_t(d->findBone("free"))].inherit, BoneInherit::OnlyTranslation);
+}
+
+TEST_P(SkeletonRig, SetupPoseWorldTransformsPerInheritanceMode) {
+    const auto d = load(GetParam());
+    ASSERT_TRUE(d);
+    Skeleton s(d);
+    expectWorld(world(s, "root"), {1, 0, 0, 1, 0, 0}, "root");
+    expectWorld(world(s, "upper"), {0, -1, 1, 0, 10, 0}, "upper");
+    expectWorld(world(s, "lower"), {0, -1, 1, 0, 10, 20}, "lower");      // parent turned 90
+    expectWorld(world(s, "free"), rotScale(30, 1, 1, 10, 5), "free");    // only translation
+    expectWorld(world(s, "big"), {0, -2, 2, 0, 100, 0}, "big");
+    expectWorld(world(s, "nosc"), {0, -1, 1, 0, 100, 6}, "nosc");        // turn, not scale
+    expectWorld(world(s, "norot"), {2, 0, 0, 2, 100, 6}, "norot");       // scale, not turn
+    expectWorld(world(s, "mirror"), {-1, 0, 0, 1, -50, 0}, "mirror");
+    expectWorld(world(s, "keepmirror"), {-1, 0, 0, 1, -50, 0}, "keepmirror");
+    expectWorld(world(s, "dropmirror"), {-1, 0, 0, -1, -50, 0}, "dropmirror");  // half turn
+}
+
+TEST_P(SkeletonRig, AnimatedWorldTransforms) {
+    const auto d = load(GetParam());
+    ASSERT_TRUE(d);
+    Skeleton s(d);
+    const AnimationData& swing = *d->findAnimation("swing");
+
+    // The rotate key's Bezier (cx1 .5, cy1 0, cx2 1, cy2 1): at curve parameter 1/4 the
+    // time is 0.3671875 and the value fraction 0.15625; at 1/2, 0.6875 and 0.5.
+    struct Sample {
+        float time;
+        double upperDeg;   // 90 setup + keyed
+        Vec2 lowerLocal;   // 20 setup + stepped/linear translate
+        Vec2 lowerScale;
+        float freeX;       // 5 setup + linear 0..8
+        const char* hand;
+    };
+    const Sample samples[] = {
+        {0.3671875f, 90 + 90 * 0.15625, {20, 0}, {1.3671875f, 0.81640625f}, 5 + 8 * 0.3671875f, "hand-open"},
+        {0.5f, 90 + 90 * 0.5, {30, 4}, {1.5f, 0.75f}, 9, "hand-closed"},
+        {0.6875f, 90 + 45, {33.75f, 4}, {1.6875f, 0.65625f}, 10.5f, "hand-closed"},
+        {1.0f, 180, {40, 4}, {2, 0.5f}, 13, "hand-closed"},
+    };
+    for (const Sample& smp : samples) {
+        s.setToSetupPose();
+        s.apply(swing, smp.time);
+        s.updateWorldTransform();
+        const std::string at = std::string(GetParam()) + " t=" + std::to_string(smp.time);
+        if (smp.time != 0.5f) {  // the Bezier value at 0.5 is not a round number
+            expectWorld(world(s, "upper"), rotScale(smp.upperDeg, 1, 1, 10, 0), at + " upper");
+        }
+        const BoneWorld u = world(s, "upper");
+        const Vec2 lp = u.apply(smp.lowerLocal);
+        expectWorld(world(s, "lower"),
+                    {u.a * smp.lowerScale.x, u.b * smp.lowerScale.y, u.c * smp.lowerScale.x,
+                     u.d * smp.lowerScale.y, lp.x, lp.y},
+                    at + " lower");
+        const Vec2 fp = u.apply({smp.freeX, 0});
+        expectWorld(world(s, "free"), rotScale(30, 1, 1, fp.x, fp.y), at + " free");
+        EXPECT_EQ(s.slots()[1].attachment, smp.hand) << at;
+    }
+    // Just before the stepped key the translation still holds the first key's value.
+    s.apply(swing, 0.4999f);
+    s.updateWorldTransform();
+    const BoneWorld u = world(s, "upper");
+    EXPECT_NEAR(world(s, "lower").worldX, u.apply({20, 0}).x, 1e-3f);
+    EXPECT_NEAR(world(s, "lower").worldY, u.apply({20, 0}).y, 1e-3f);
+    // Colour keys: white to (1, 0, 0, 128/255), linear.
+    s.apply(swing, 0.6875f);
+    const Color4F c = s.slots()[1].color;
+    EXPECT_NEAR(c.r, 1, 1e-5f);
+    EXPECT_NEAR(c.g, 1 - 0.6875f, 1e-5f);
+    EXPECT_NEAR(c.b, 1 - 0.6875f, 1e-5f);
+    EXPECT_NEAR(c.a, 1 + (128 / 255.0f - 1) * 0.6875f, 1e-5f);
+}
+
+TEST_P(SkeletonRig, HideKeyAndLoadScale) {
+    const auto d = load(GetParam());
+    ASSERT_TRUE(d);
+    Skeleton s(d);
+    EXPECT_EQ(s.slots()[1].attachment, "hand-open");
+    EXPECT_GE(s.slots()[1].attachmentIndex, 0);
+    s.apply(*d->findAnimation("hide"), 0);
+    EXPECT_EQ(s.slots()[1].attachment, "");
+    EXPECT_EQ(s.slots()[1].attachmentIndex, -1);
+
+    // Load scale 2 doubles positions, lengths, attachment sizes and keyed translations.
+    const auto d2 = load(GetParam(), 2);
+    ASSERT_TRUE(d2);
+    Skeleton s2(d2);
+    expectWorld(world(s2, "lower"), {0, -1, 1, 0, 20, 40}, "lower at scale 2");
+    EXPECT_FLOAT_EQ(d2->bones()[1].length, 40);
+    EXPECT_FLOAT_EQ(d2->attachments()[0].width, 48);
+    s2.apply(*d2->findAnimation("swing"), 1);
+    s2.updateWorldTransform();
+    const Vec2 lp = world(s2, "upper").apply({80, 8});
+    EXPECT_NEAR(world(s2, "lower").worldX, lp.x, 1e-3f);
+    EXPECT_NEAR(world(s2, "lower").worldY, lp.y, 1e-3f);
+}
+
+// 3.x turns the short way between keyed angles (170 -> -170 passes 180); 4.x follows the
+// stored numbers (170 -> -170 passes 0).
+TEST(SkeletonRotation, EachVersionKeepsItsRule) {
+    const std::pair<const char*, double> cases[] = {
+        {"rig-3.7.json", 90 + 180}, {"rig-3.8.json", 90 + 180}, {"rig-4.2.json", 90 + 0}};
+    for (const auto& [file, deg] : cases) {
+        const auto d = load(file);
+        ASSERT_TRUE(d);
+        Skeleton s(d);
+        s.apply(*d->findAnimation("spin"), 0.5f);
+        s.updateWorldTransform();
+        expectWorld(world(s, "upper"), rotScale(deg, 1, 1, 10, 0), file);
+        s.apply(*d->findAnimation("spin"), 0.25f);
+        s.updateWorldTransform();
+        expectWorld(world(s, "upper"), rotScale(deg == 270 ? 90 + 175 : 90 + 85, 1, 1, 10, 0),
+                    std::string(file) + " quarter");
+    }
+}
+
+TEST(SkeletonCurves, SamplingRules) {
+    KeyedValues kv;
+    kv.channels = 1;
+    kv.times = {1, 2, 2, 4};  // a repeated time is a jump
+    kv.values = {10, 20, 30, 50};
+    kv.curves.assign(4, Curve{});
+    kv.curves[2].type = CurveType::Stepped;
+    EXPECT_FLOAT_EQ(kv.sample(0, 0), 10);    // before the first key: the first value
+    EXPECT_FLOAT_EQ(kv.sample(0, 1.5f), 15);
+    EXPECT_FLOAT_EQ(kv.sample(0, 2), 30);    // at a repeated time: the last of them
+    EXPECT_FLOAT_EQ(kv.sample(0, 3.9f), 30); // stepped
+    EXPECT_FLOAT_EQ(kv.sample(0, 4), 50);
+    EXPECT_FLOAT_EQ(kv.sample(0, 99), 50);
+    EXPECT_FLOAT_EQ(kv.sample(1, 1.5f), 0);  // no such channel
+
+    // Absolute Bezier from (0, 0) to (1, 90) through (0.5, 0) and (1, 90): see above.
+    const Curve c{CurveType::Bezier, 0.5f, 0, 1, 90};
+    EXPECT_NEAR(bezierValue(0, 0, c, 1, 90, 0.6875f), 45, 1e-4f);
+    EXPECT_NEAR(bezierValue(0, 0, c, 1, 90, 0.3671875f), 14.0625f, 1e-4f);
+    // Control times outside the segment are clamped; a zero-length segment jumps.
+    const Curve wild{CurveType::Bezier, -5, 0, 9, 90};
+    const float v = bezierValue(0, 0, wild, 1, 90, 0.5f);
+    EXPECT_TRUE(v >= 0 && v <= 90) << v;
+    EXPECT_FLOAT_EQ(bezierValue(2, 0, c, 2, 7, 2), 7);
+}
+
+// ---------------------------------------------------------------------------------------
+// Faults in skeleton data
+// ---------------------------------------------------------------------------------------
+
+TEST(SkeletonFaults, OneLineEachAndTheRestLoads) {
+    struct Case {
+        const char* name;
+        const char* json;
+        bool loads;
+        size_t bones, slots;
+        std::vector<const char*> lines;  // each must appear exactly once
+    };
+    const Case cases[] = {
+        {"not json", "{\"bones\": [", false, 0, 0, {"not a JSON object"}},
+        {"an array", "[1, 2]", false, 0, 0, {"not a JSON object"}},
+        {"empty object", "{}", true, 0, 0, {}},
+        {"missing parent",
+         R"({"bones":[{"name":"root"},{"name":"a","parent":"nope"},{"name":"b","parent":"a"}],
+             "slots":[{"name":"s","bone":"b"}]})",
+         true, 1, 0,
+         {"bone 'a' names a missing parent 'nope'", "bone 'b' names a missing parent 'a'",
+          "slot 's' names a missing bone 'b'"}},
+        {"parent listed later",
+         R"({"bones":[{"name":"child","parent":"root","x":1},{"name":"root","x":2}]})", true, 2, 0, {}},
+        {"cycle", R"({"bones":[{"name":"a","parent":"b"},{"name":"b","parent":"a"},{"name":"c","parent":"c"}]})",
+         true, 0, 0,
+         {"bone 'a' names a missing parent 'b'", "bone 'b' names a missing parent 'a'",
+          "bone 'c' names a missing parent 'c'"}},
+        {"slot on a missing bone", R"({"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"ghost"}]})", true,
+         1, 0, {"slot 's' names a missing bone 'ghost'"}},
+        {"wrong types",
+         R"({"skeleton":7,"bones":[{"name":"root","x":"abc","rotation":null,"scaleX":[]},5],
+             "slots":{"x":1},"skins":"none","animations":{"a":{"bones":{"root":{"rotate":5,
+             "translate":[1,{"time":"x","x":1e300,"curve":[1,2]}]}}},"b":[]}})",
+         true, 1, 0, {"a bone without a name"}},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        const auto d = SkeletonData::parse(c.json, 1, c.name);
+        EXPECT_EQ(bool(d), c.loads) << c.name;
+        for (const char* line : c.lines) EXPECT_EQ(log.count(line), 1u) << c.name << ": " << line;
+        if (!d) continue;
+        EXPECT_EQ(d->bones().size(), c.bones) << c.name;
+        EXPECT_EQ(d->slots().size(), c.slots) << c.name;
+        for (const BoneData& b : d->bones())
+            if (b.parent >= 0) EXPECT_LT(size_t(b.parent), size_t(&b - d->bones().data())) << c.name;
+        Skeleton s(std::shared_ptr<const SkeletonData>(d.get(), [](const SkeletonData*) {}));
+        for (const AnimationData& a : d->animations()) s.apply(a, 0.5f);
+        s.updateWorldTransform();
+    }
+}
+
+TEST(SkeletonFaults, UnsupportedItemsAreListedInOneLine) {
+    struct Case {
+        const char* file;
+        std::vector<const char*> listed;
+        size_t regions;
+    };
+    const Case cases[] = {
+        {"extras-4.2.json",
+         {"mesh attachment x2", "linkedmesh attachment x1", "boundingbox attachment x1", "path attachment x1",
+          "point attachment x1", "clipping attachment x1", "ik constraint x1", "attachments timeline x1",
+          "drawOrder timeline x1"},
+         1},
+        {"extras-3.1.json", {"skinnedmesh attachment x1", "weightedmesh attachment x1"}, 1},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        const auto d = SkeletonData::parse(fixture(c.file), 1, c.file);
+        ASSERT_TRUE(d) << c.file;
+        EXPECT_EQ(log.lines().size(), 1u) << c.file;
+        ASSERT_EQ(log.count("skipped"), 1u) << c.file;
+        for (const char* what : c.listed) {
+            EXPECT_EQ(log.count(what), 1u) << c.file << ": " << what;
+            EXPECT_NE(d->skipped().find(what), std::string::npos) << c.file << ": " << what;
+        }
+        EXPECT_EQ(d->attachments().size(), c.regions) << c.file;
+        EXPECT_FALSE(d->animations().empty()) << c.file;
+    }
+    // Before 3.5, "inheritRotation": false means the parent's turn is not taken.
+    const auto old = SkeletonData::parse(fixture("extras-3.1.json"));
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->bones()[1].inherit, BoneInherit::NoRotationOrReflection);
+}
+
+// ---------------------------------------------------------------------------------------
+// The node
+// ---------------------------------------------------------------------------------------
+
+// Keeps every quad handed to the backend, and the blend of each draw.
+class CapturingRenderer final : public Renderer {
+public:
+    struct Draw {
+        BlendFunc blend;
+        std::vector<Quad> quads;
+    };
+    std::vector<Draw> draws;
+    bool drawsPixels() const override { return false; }
+
+protected:
+    bool backendCreateTexture(uint32_t, int, int, const uint8_t*) override { return true; }
+    void backendUpdateTexture(uint32_t, int, int, int, int, const uint8_t*) override {}
+    void backendDestroyTexture(uint32_t) override {}
+    bool backendCreateTarget(uint32_t, uint32_t, int, int) override { return true; }
+    void backendDestroyTarget(uint32_t) override {}
+    bool backendReadTarget(uint32_t, int, int, uint8_t*) override { return true; }
+    bool backendReadFrame(int, int, uint8_t*) override { return true; }
+    void backendBegin() override {}
+    void backendEnd() override {}
+    void backendBindTarget(uint32_t, Size, int, int, std::optional<Color4F>) override {}
+    void backendScissor(int, int, int, int) override {}
+    void backendDraw(uint32_t, BlendFunc blend, Shader, const Quad* q, size_t n) override {
+        draws.push_back({blend, std::vector<Quad>(q, q + n)});
+    }
+    void backendContextLost() override {}
+};
+
+class SkeletonNodeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        assets::setRoots({skeletonDir()});
+        Director::instance().setRenderer(&renderer);
+    }
+    void TearDown() override {
+        TextureCache::instance().clear();
+        drainAutoreleasePool();
+        Director::instance().setRenderer(nullptr);
+        assets::setRoots({});
+    }
+    // Draws the node alone into a frame and returns what reached the backend.
+    std::vector<CapturingRenderer::Draw> drawNode(Node* n) {
+        renderer.draws.clear();
+        renderer.beginFrame(768, 1024, {768, 1024});
+        RenderContext ctx{&renderer, Rect(0, 0, 768, 1024)};
+        n->visit(ctx, Affine::identity(), 255, Color3B::white());
+        renderer.endFrame();
+        return renderer.draws;
+    }
+    CapturingRenderer renderer;
+};
+
+void expectBone(const SkeletonNode& n, const std::string& bone, const BoneWorld& want, const std::string& what) {
+    const auto w = n.boneWorld(bone);
+    ASSERT_TRUE(w) << bone;
+    expectWorld(*w, want, what);
+}
+
+TEST_F(SkeletonNodeTest, LoopingWrapsAndOnceHolds) {
+    for (const char* file : {"rig-3.7.json", "rig-4.2.json"}) {
+        SkeletonNode* n = SkeletonNode::create(file, "parts.atlas");
+        ASSERT_TRUE(n);
+        ASSERT_TRUE(n->setAnimation(1, "swing", true));
+        EXPECT_EQ(n->trackAnimation(1), "swing");
+        n->update(0.6875f);
+        expectBone(*n, "upper", rotScale(135, 1, 1, 10, 0), std::string(file) + " first pass");
+        n->update(1.0f);  // 1.6875 wraps to 0.6875
+        expectBone(*n, "upper", rotScale(135, 1, 1, 10, 0), std::string(file) + " wrapped");
+        EXPECT_EQ(n->slotAttachment("hand"), "hand-closed");
+        n->update(0.5f);  // 2.1875 -> 0.1875: before the attachment key at 0.5
+        EXPECT_EQ(n->slotAttachment("hand"), "hand-open");
+
+        ASSERT_TRUE(n->setAnimation(1, "swing", false));
+        n->update(1.5f);
+        expectBone(*n, "upper", rotScale(180, 1, 1, 10, 0), std::string(file) + " held");
+        n->update(10);
+        expectBone(*n, "upper", rotScale(180, 1, 1, 10, 0), std::string(file) + " still held");
+        EXPECT_DOUBLE_EQ(n->trackTime(1), 1.0);
+    }
+}
+
+TEST_F(SkeletonNodeTest, TimeScaleAndTracks) {
+    SkeletonNode* n = SkeletonNode::create("rig-3.8.json", "parts.atlas");
+    ASSERT_TRUE(n);
+    n->setTimeScale(0.5f);
+    ASSERT_TRUE(n->setAnimation(0, "swing", true));
+    n->update(1.375f);  // 0.6875 s of animation
+    expectBone(*n, "upper", rotScale(135, 1, 1, 10, 0), "half speed");
+    n->setTimeScale(0);
+    n->update(3);
+    expectBone(*n, "upper", rotScale(135, 1, 1, 10, 0), "frozen");
+
+    // A higher track wins where both key the same property.
+    n->setTimeScale(1);
+    n->clearTracks();
+    n->setToSetupPose();
+    ASSERT_TRUE(n->setAnimation(0, "swing", true));
+    ASSERT_TRUE(n->setAnimation(3, "spin", true));
+    n->update(0.5f);
+    expectBone(*n, "upper", rotScale(270, 1, 1, 10, 0), "spin over swing");
+    EXPECT_EQ(n->slotAttachment("hand"), "hand-closed");  // swing still plays its slots
+
+    LogCapture log;
+    EXPECT_FALSE(n->setAnimation(0, "dance", true));
+    EXPECT_FALSE(n->setAnimation(-1, "swing", true));
+    EXPECT_FALSE(n->setAnimation(SkeletonNode::kMaxTracks, "swing", true));
+    EXPECT_EQ(log.lines().size(), 3u);
+    EXPECT_EQ(n->trackAnimation(0), "swing");
+}
+
+TEST_F(SkeletonNodeTest, SetupPoseResets) {
+    SkeletonNode* n = SkeletonNode::create("rig-4.2.json", "parts.atlas");
+    ASSERT_TRUE(n);
+    ASSERT_TRUE(n->setAnimation(0, "swing", false));
+    n->update(0.75f);
+    ASSERT_EQ(n->slotAttachment("hand"), "hand-closed");
+    ASSERT_LT(n->slotColor("hand")->g, 0.5f);
+    const BoneWorld posed = *n->boneWorld("lower");
+
+    n->setSlotsToSetupPose();  // slots only
+    EXPECT_EQ(n->slotAttachment("hand"), "hand-open");
+    EXPECT_NEAR(n->slotColor("hand")->a, 128 / 255.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(n->slotColor("hand")->g, 1);
+    expectBone(*n, "lower", posed, "bones untouched by the slot reset");
+
+    n->update(0);  // the animation poses the slots again
+    EXPECT_EQ(n->slotAttachment("hand"), "hand-closed");
+    n->setBonesToSetupPose();  // bones only
+    expectBone(*n, "lower", {0, -1, 1, 0, 10, 20}, "bones reset");
+    expectBone(*n, "upper", {0, -1, 1, 0, 10, 0}, "bones reset");
+    EXPECT_EQ(n->slotAttachment("hand"), "hand-closed");
+
+    n->update(0);
+    n->setToSetupPose();
+    expectBone(*n, "lower", {0, -1, 1, 0, 10, 20}, "full reset");
+    EXPECT_EQ(n->slotAttachment("hand"), "hand-open");
+    EXPECT_FALSE(n->slotAttachment("nope"));
+    EXPECT_FALSE(n->boneWorld("nope"));
+}
+
+TEST_F(SkeletonNodeTest, DrawsRegionsInDrawOrderWithTrimRotationColourAndBlend) {
+    for (const char* atlas : {"parts.atlas", "parts-4.atlas"}) {
+        SkeletonNode* n = SkeletonNode::create("rig-3.7.json", atlas);
+        ASSERT_TRUE(n);
+        const auto draws = drawNode(n);
+        // arm (normal blend) then hand (additive): two runs on one page.
+        ASSERT_EQ(draws.size(), 2u) << atlas;
+        EXPECT_EQ(draws[0].blend, BlendFunc::premultiplied());
+        EXPECT_EQ(draws[1].blend, BlendFunc::additive());
+        ASSERT_EQ(draws[0].quads.size(), 1u);
+        ASSERT_EQ(draws[1].quads.size(), 1u);
+        EXPECT_EQ(n->drawnQuads(), 2u);
+
+        // Arm: 24 x 12 centred 12 along the lower bone, packed 20 x 10 at offset (2, 1),
+        // so x 2..22, y -5..5 in bone space; the bone maps (x, y) to (10 - y, 20 + x).
+        const Quad& arm = draws[0].quads[0];
+        auto expectVertex = [&](const Vertex& v, float x, float y, float u, float vv, const char* which) {
+            EXPECT_NEAR(v.x, x, 1e-3f) << atlas << " " << which;
+            EXPECT_NEAR(v.y, y, 1e-3f) << atlas << " " << which;
+            EXPECT_NEAR(v.u, u, 1e-6f) << atlas << " " << which;
+            EXPECT_NEAR(v.v, vv, 1e-6f) << atlas << " " << which;
+        };
+        expectVertex(arm.bl, 15, 22, 0, 10 / 64.0f, "arm bl");
+        expectVertex(arm.br, 15, 42, 20 / 64.0f, 10 / 64.0f, "arm br");
+        expectVertex(arm.tl, 5, 22, 0, 0, "arm tl");
+        expectVertex(arm.tr, 5, 42, 20 / 64.0f, 0, "arm tr");
+        EXPECT_EQ(arm.bl.a, 255);
+        EXPECT_EQ(arm.bl.r, 255);
+
+        // Hand: 8 x 16 turned 90 at x 30; stored turned in the page (16 x 8 at (20, 0)).
+        const Quad& hand = draws[1].quads[0];
+        expectVertex(hand.bl, 14, 58, 36 / 64.0f, 8 / 64.0f, "hand bl");
+        expectVertex(hand.br, 6, 58, 36 / 64.0f, 0, "hand br");
+        expectVertex(hand.tl, 14, 42, 20 / 64.0f, 8 / 64.0f, "hand tl");
+        expectVertex(hand.tr, 6, 42, 20 / 64.0f, 0, "hand tr");
+        // Slot alpha 128/255, premultiplied.
+        EXPECT_EQ(hand.tr.a, 128);
+        EXPECT_EQ(hand.tr.r, 128);
+    }
+}
+
+TEST_F(SkeletonNodeTest, NodeTintSkinsAndBounds) {
+    SkeletonNode* n = SkeletonNode::create("rig-3.8.json", "parts.atlas");
+    ASSERT_TRUE(n);
+    n->setPosition(211, -60);
+    n->setScale(2, 0.8f);
+    // Union of the arm (x 5..15, y 22..42) and the hand (x 6..14, y 42..58).
+    const Rect local = n->skeletonBounds();
+    EXPECT_NEAR(local.minX(), 5, 1e-3f);
+    EXPECT_NEAR(local.minY(), 22, 1e-3f);
+    EXPECT_NEAR(local.maxX(), 15, 1e-3f);
+    EXPECT_NEAR(local.maxY(), 58, 1e-3f);
+    const Rect box = n->boundingBox();
+    EXPECT_NEAR(box.minX(), 211 + 10, 1e-3f);
+    EXPECT_NEAR(box.size.width, 20, 1e-3f);
+    EXPECT_NEAR(box.minY(), -60 + 22 * 0.8f, 1e-3f);
+    EXPECT_NEAR(box.size.height, 36 * 0.8f, 1e-3f);
+    n->setScale(0);
+    EXPECT_FALSE(n->boundingBox().containsPoint({211, -60}));
+    n->setScale(1);
+
+    // The node's opacity and colour tint every quad; the node transform places them.
+    n->setOpacity(51);
+    n->setColor({255, 0, 255});
+    auto draws = drawNode(n);
+    ASSERT_EQ(draws.size(), 2u);
+    const Vertex& v = draws[0].quads[0].bl;
+    EXPECT_EQ(v.a, 51);
+    EXPECT_EQ(v.r, 51);
+    EXPECT_EQ(v.g, 0);
+    EXPECT_NEAR(v.x, 211 + 15, 1e-3f);
+    EXPECT_NEAR(v.y, -60 + 22, 1e-3f);
+
+    // The blue skin replaces the arm; the default skin still supplies the hand.
+    ASSERT_TRUE(n->setSkin("blue"));
+    draws = drawNode(n);
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_NEAR(draws[0].quads[0].tl.u, 40 / 64.0f, 1e-6f);
+    EXPECT_NEAR(draws[0].quads[0].tl.v, 40 / 64.0f, 1e-6f);
+    LogCapture log;
+    EXPECT_FALSE(n->setSkin("green"));
+    EXPECT_EQ(log.lines().size(), 1u);
+    draws = drawNode(n);
+    EXPECT_NEAR(draws[0].quads[0].tl.u, 0, 1e-6f);  // back to the default skin's arm
+
+    // A hidden slot draws nothing and leaves the bounds.
+    ASSERT_TRUE(n->setAttachment("hand", ""));
+    EXPECT_NEAR(n->skeletonBounds().maxY(), 42, 1e-3f);
+    EXPECT_EQ(drawNode(n).size(), 1u);
+    EXPECT_FALSE(n->setAttachment("nope", "x"));
+}
+
+TEST_F(SkeletonNodeTest, LoadFaultsLogOnceAndStillCreate) {
+    struct Case {
+        const char* json;
+        const char* atlas;
+        const char* line;    // the one line expected
+        size_t quads;        // drawn at the setup pose
+        bool posed;          // the skeleton has its bones
+    };
+    const Case cases[] = {
+        {"rig-3.7.json", "absent.atlas", "absent.atlas", 0, true},
+        {"rig-3.7.json", "nopage.atlas", "page picture 'absent.png' is missing", 0, true},
+        {"rig-4.2.json", "partial.atlas", "names region 'hand-closed', which the atlas lacks", 2, true},
+        {"broken.json", "parts.atlas", "not a JSON object", 0, false},
+        {"absent.json", "parts.atlas", "absent.json", 0, false},
+        {"rig-3.7.json", "empty.atlas", "no page in the atlas", 0, true},
+    };
+    for (const Case& c : cases) {
+        TextureCache::instance().clear();
+        LogCapture log;
+        SkeletonNode* n = SkeletonNode::create(c.json, c.atlas);
+        ASSERT_TRUE(n) << c.json << " + " << c.atlas;
+        EXPECT_EQ(log.count(c.line), 1u) << c.json << " + " << c.atlas;
+        EXPECT_LE(log.lines().size(), 2u) << c.json << " + " << c.atlas;  // + the picture lookup's own
+        EXPECT_EQ(bool(n->boneWorld("upper")), c.posed) << c.json;
+        drawNode(n);
+        EXPECT_EQ(n->drawnQuads(), c.quads) << c.json << " + " << c.atlas;
+        n->setAnimation(0, "swing", true);
+        n->update(0.7f);
+        n->setToSetupPose();
+    }
+}
+
+// What the title screen does with its character: scheduled updates advance the track.
+TEST(SkeletonNodeScene, PlaysOnTheFrameClock) {
+    salon::testing::Harness h;
+    assets::setRoots({skeletonDir()});
+    Scene* scene = Scene::create();
+    SkeletonNode* girl = SkeletonNode::create("rig-4.2.json", "parts-4.atlas", 1);
+    ASSERT_TRUE(girl);
+    girl->setScaleX(0.9f);
+    girl->setScaleY(0.8f * 1.1f);
+    ASSERT_TRUE(girl->setAnimation(1, "swing", true));
+    girl->setSlotsToSetupPose();
+    girl->setTimeScale(0.8f);
+    girl->setPosition(211, 60);  // the fixture is small: placed where it is on screen
+    scene->addChild(girl, 0);
+    h.run(scene);
+    h.frames(61);  // the first frame enters the scene
+    EXPECT_NEAR(girl->trackTime(1), 0.8, 1.0 / 60 * 0.8 + 1e-6);
+    EXPECT_GT(girl->trackTime(1), 0.7);
+    EXPECT_GT(h.renderer().stats().quads, 0u);
+}
+
+}  // namespace
