@@ -38,6 +38,8 @@ constexpr Profile kTallProfiles[] = {{320, 568, false}, {640, 1136, false}, {750
 
 }  // namespace
 
+const char* AppDelegate::analyticsTrackingId() { return SALON_ANALYTICS_TRACKING_ID; }
+
 void AppDelegate::install() {
     eng::Application::setFactory([] { return std::unique_ptr<eng::Application>(new AppDelegate()); });
 }
@@ -96,7 +98,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     store.setBool(settings_key::Ad_Gravity_Bottom, true);
     store.flush();
 
-    GoogleAnalytics::setTrackerWithTrackingId(SALON_ANALYTICS_TRACKING_ID);
+    GoogleAnalytics::setTrackerWithTrackingId(analyticsTrackingId());
 
     // The engine draws no statistics overlay; the frame interval is the host's pace.
     director.setFrameInterval(1.0f / 60);

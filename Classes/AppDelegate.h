@@ -35,6 +35,9 @@ public:
     // outside 0..54 is replaced by 13, with a log line), else the device language.
     static int chosenLanguageId();
 
+    // The analytics tracking identifier handed to the host at launch (a build setting).
+    static const char* analyticsTrackingId();
+
     static constexpr int kLanguageCount = 55;
     static constexpr int kEnglish = 13;
 };

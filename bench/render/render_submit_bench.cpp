@@ -8,6 +8,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +77,18 @@ inline eng::Quad spriteQuad(const Sprite& s) {
     return {v(-h, -h, 0, 1), v(h, -h, 1, 1), v(-h, h, 0, 0), v(h, h, 1, 0)};
 }
 
+void oursFrame(const std::vector<Sprite>& sprites) {
+    eng::Renderer& r = *g_ours->r;
+    r.beginFrame(kW, kH, {kW, kH}, {0, 0, 0, 1});
+    for (const Sprite& s : sprites) {
+        const eng::Quad q = spriteQuad(s);
+        r.drawQuads(g_ours->textures[size_t(s.texture)], eng::BlendFunc::premultiplied(),
+                    eng::Shader::TextureColor, &q, 1);
+    }
+    r.endFrame();
+    glFinish();
+}
+
 void runOurs(benchmark::State& state, const std::vector<Sprite>& sprites) {
     if (!g_ours) {
         state.SkipWithError("no headless GL context");
@@ -82,16 +96,7 @@ void runOurs(benchmark::State& state, const std::vector<Sprite>& sprites) {
     }
     g_ours->gl->makeCurrent();
     eng::Renderer& r = *g_ours->r;
-    for (auto _ : state) {
-        r.beginFrame(kW, kH, {kW, kH}, {0, 0, 0, 1});
-        for (const Sprite& s : sprites) {
-            const eng::Quad q = spriteQuad(s);
-            r.drawQuads(g_ours->textures[size_t(s.texture)], eng::BlendFunc::premultiplied(),
-                        eng::Shader::TextureColor, &q, 1);
-        }
-        r.endFrame();
-        glFinish();
-    }
+    for (auto _ : state) oursFrame(sprites);
     state.counters["draws"] = r.stats().drawCalls;
     state.counters["binds"] = r.stats().textureBinds;
     state.counters["quads"] = r.stats().quads;
@@ -109,27 +114,33 @@ struct Sdl {
 };
 Sdl* g_sdl = nullptr;
 
+// Our context was made current behind SDL's back: let SDL make its own current again.
+void sdlMakeCurrent() {
+    SDL_GL_MakeCurrent(g_sdl->window, nullptr);
+    SDL_GL_MakeCurrent(g_sdl->window, g_sdl->context);
+}
+
+void sdlFrame(const std::vector<Sprite>& sprites) {
+    SDL_SetRenderDrawColor(g_sdl->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g_sdl->renderer);
+    for (const Sprite& s : sprites) {
+        const float side = kSide * s.scale;
+        // SDL's y runs down: mirror y so both draw the same picture.
+        const SDL_FRect dst{s.x - side / 2, float(kH) - s.y - side / 2, side, side};
+        SDL_RenderCopyExF(g_sdl->renderer, g_sdl->textures[size_t(s.texture)], nullptr, &dst, s.angle,
+                          nullptr, SDL_FLIP_NONE);
+    }
+    SDL_RenderPresent(g_sdl->renderer);
+    glFinish();
+}
+
 void runSdl(benchmark::State& state, const std::vector<Sprite>& sprites) {
     if (!g_sdl) {
         state.SkipWithError("no SDL renderer");
         return;
     }
-    // Our context was made current behind SDL's back: let SDL make its own current again.
-    SDL_GL_MakeCurrent(g_sdl->window, nullptr);
-    SDL_GL_MakeCurrent(g_sdl->window, g_sdl->context);
-    for (auto _ : state) {
-        SDL_SetRenderDrawColor(g_sdl->renderer, 0, 0, 0, 255);
-        SDL_RenderClear(g_sdl->renderer);
-        for (const Sprite& s : sprites) {
-            const float side = kSide * s.scale;
-            // SDL's y runs down: mirror y so both draw the same picture.
-            const SDL_FRect dst{s.x - side / 2, float(kH) - s.y - side / 2, side, side};
-            SDL_RenderCopyExF(g_sdl->renderer, g_sdl->textures[size_t(s.texture)], nullptr, &dst, s.angle,
-                              nullptr, SDL_FLIP_NONE);
-        }
-        SDL_RenderPresent(g_sdl->renderer);
-        glFinish();
-    }
+    sdlMakeCurrent();
+    for (auto _ : state) sdlFrame(sprites);
     state.SetItemsProcessed(state.iterations() * int64_t(sprites.size()));
 }
 #endif
@@ -138,6 +149,42 @@ const std::vector<Sprite>& oneTexture10k() {
     static const std::vector<Sprite> s = makeSprites(10000, 1, 0);
     return s;
 }
+
+#ifdef BENCH_HAVE_SDL2
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Both renderers alternate frame by frame, so load from other processes hits them
+// alike; the counters hold the per-frame medians and SDL's time over ours.
+void BM_10kSprites_Alternating(benchmark::State& state) {
+    if (!g_ours || !g_sdl) {
+        state.SkipWithError("needs both renderers");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ours, sdl;
+    const std::vector<Sprite>& sprites = oneTexture10k();
+    for (auto _ : state) {
+        g_ours->gl->makeCurrent();
+        const auto t0 = Clock::now();
+        oursFrame(sprites);
+        const auto t1 = Clock::now();
+        sdlMakeCurrent();
+        const auto t2 = Clock::now();
+        sdlFrame(sprites);
+        const auto t3 = Clock::now();
+        ours.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        sdl.push_back(std::chrono::duration<double, std::micro>(t3 - t2).count());
+    }
+    const double o = median(ours), s = median(sdl);
+    state.counters["ours_us"] = o;
+    state.counters["sdl_us"] = s;
+    state.counters["speedup"] = o > 0 ? s / o : 0;
+}
+BENCHMARK(BM_10kSprites_Alternating)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
+#endif
 const std::vector<Sprite>& fiftyGrouped() {  // 50 textures, runs of 20 consecutive sprites
     static const std::vector<Sprite> s = makeSprites(1000, 50, 20);
     return s;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/actions.h"
+#include "engine/nine_slice.h"
 #include "engine/node.h"
 
 namespace eng {
@@ -177,6 +178,17 @@ void FadeTo::startWithTarget(Node* target) {
 void FadeTo::update(float t) {
     const float v = lerp(static_cast<float>(start_), static_cast<float>(end_), t);
     target_->setOpacity(static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)));
+}
+
+bool ProgressFromTo::init(float duration, float from, float to) {
+    setSpan(duration);
+    from_ = from;
+    to_ = to;
+    return true;
+}
+
+void ProgressFromTo::update(float t) {
+    if (auto* bar = dynamic_cast<ProgressBar*>(target_)) bar->setPercentage(t >= 1 ? to_ : lerp(from_, to_, t));
 }
 
 }  // namespace eng

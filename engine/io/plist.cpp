@@ -221,11 +221,11 @@ bool allSpace(std::string_view s) { return trim(s).empty(); }
 // Decimal number with optional sign, digits, fraction and exponent; the whole text.
 std::optional<double> parseDecimal(std::string_view s) {
     s = trim(s);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     std::string_view digits = s;
-    if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
     if (digits.empty() || !(std::isdigit(static_cast<unsigned char>(digits.front())) || digits.front() == '.'))
-        return std::nullopt;  // refuses "inf", "nan" and hex forms
+        return std::nullopt;  // refuses "inf", "nan", hex forms and doubled signs
+    if (s.front() == '+') s.remove_prefix(1);  // from_chars takes no '+'
     double d = 0;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), d, std::chars_format::general);
     if (r.ptr != s.data() + s.size()) return std::nullopt;
@@ -398,7 +398,7 @@ std::string formatDate(int64_t t) {
 // Reader
 
 // Turns a pugixml tree into values. Keeps the first error; every check names the element.
-class Parser {
+class Parser final {
 public:
     std::string error;
 

@@ -4,17 +4,24 @@
 // ownership of the target, and sprite-frame animation.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/actions.h"
+#include "engine/layer.h"
+#include "engine/nine_slice.h"
+#include "engine/assets.h"
 #include "engine/director.h"
 #include "engine/image.h"
 #include "engine/layer.h"
 #include "engine/log.h"
+#include "engine/renderer.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
 
@@ -29,11 +36,15 @@ protected:
     void SetUp() override {
         Director& d = Director::instance();
         d.reset();
+        d.setRenderer(renderer_.get());
         scene_ = Scene::create();
         d.runWithScene(scene_);
         d.step(kDt);
     }
-    void TearDown() override { Director::instance().reset(); }
+    void TearDown() override {
+        Director::instance().reset();
+        Director::instance().setRenderer(nullptr);
+    }
 
     Node* addNode(Vec2 at = {0, 0}) {
         Node* n = Node::create();
@@ -58,6 +69,7 @@ protected:
         return 0;
     }
 
+    std::unique_ptr<Renderer> renderer_ = createNullRenderer();
     Scene* scene_ = nullptr;
     int frame_ = 0;
 };
@@ -135,7 +147,8 @@ TEST_F(Actions, SequenceCarriesLeftoverTimeIntoTheNextPart) {
     Node* n = addNode({0, 0});
     n->runAction(Sequence::create({MoveTo::create(0.5f, {100, 0}), MoveTo::create(0.5f, {100, 50})}));
     steps(30);
-    EXPECT_EQ(n->position(), Vec2(100, 0));
+    EXPECT_EQ(n->position().x, 100);
+    EXPECT_NEAR(n->position().y, 0, 1e-4) << "the second move has just begun";
     steps(29);
     EXPECT_LT(n->position().y, 50);
     step();
@@ -346,12 +359,14 @@ TEST_F(Actions, EasingsEndExactlyAndHaveTheirShape) {
             lo = std::min(lo, n->position().x);
             hi = std::max(hi, n->position().x);
         }
-        EXPECT_NEAR(lo, c.minX, c.slack) << c.what;
-        EXPECT_NEAR(hi, c.maxX, c.slack) << c.what;
         EXPECT_NE(n->position().x, 100.0f) << c.what;
         step();
         EXPECT_EQ(n->runningActionCount(), 0u) << c.what;
         EXPECT_EQ(n->position(), Vec2(100, 0)) << c.what;
+        lo = std::min(lo, n->position().x);
+        hi = std::max(hi, n->position().x);
+        EXPECT_NEAR(lo, c.minX, c.slack) << c.what;
+        EXPECT_NEAR(hi, c.maxX, c.slack) << c.what;
 
         // An awkward target is met exactly too.
         Node* m = addNode({-100, 976});
@@ -604,6 +619,47 @@ TEST_F(Actions, AnimateShowsEachFrameForItsTimeAndTheLastStays) {
     EXPECT_EQ(h->textureName(), "new");
 }
 
+TEST_F(Actions, AnimateByPictureNameLoadsEachAssetWhenItsFrameComes) {
+    char tmpl[] = "/tmp/actions_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    Image img;
+    img.width = 3;
+    img.height = 5;
+    img.rgba.assign(3 * 5 * 4, 200);
+    ASSERT_TRUE(image::savePng(img, dir + "/eyes_shut.png"));
+    ASSERT_TRUE(image::savePng(img, dir + "/eyes_open.png"));
+    assets::setRoots({dir});
+    TextureCache::instance().clear();
+
+    Sprite* s = Sprite::createEmpty();
+    scene_->addChild(s);
+    s->runAction(Animate::create({"eyes_shut.png", "eyes_open.png", "missing.png"}, 0.2f));
+    step();
+    EXPECT_EQ(s->textureName(), "eyes_shut.png");
+    EXPECT_EQ(s->contentSize(), Size(3, 5));
+    steps(12);
+    EXPECT_EQ(s->textureName(), "eyes_open.png");
+    LogCapture log;
+    EXPECT_EQ(runToEnd(s), 36);
+    EXPECT_EQ(s->texture(), nullptr) << "a missing picture leaves the sprite empty";
+    EXPECT_TRUE(log.contains("missing.png"));
+
+    TextureCache::instance().clear();
+    assets::setRoots({});
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(Actions, EasingACompositeRunsEachPartOnceAndEndsInItsEndState) {
+    Node* n = addNode({0, 0});
+    int calls = 0;
+    n->runAction(EaseBackOut::create(Sequence::create({MoveTo::create(0.25f, {10, 0}), CallFunc::create([&] { ++calls; }),
+                                                       MoveTo::create(0.25f, {10, 10})})));
+    EXPECT_EQ(runToEnd(n), 30);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(n->position(), Vec2(10, 10));
+}
+
 TEST_F(Actions, AnimateOnANodeThatIsNoSpriteOnlyWaits) {
     LogCapture log;
     Node* n = addNode();
@@ -613,3 +669,24 @@ TEST_F(Actions, AnimateOnANodeThatIsNoSpriteOnlyWaits) {
 }
 
 }  // namespace
+
+TEST(ProgressAction, FillsTheBarFromItsStartToItsEndOnTime) {
+    eng::Director& d = eng::Director::instance();
+    d.reset();
+    eng::Scene* s = eng::Scene::create();
+    eng::ProgressBar* bar = eng::ProgressBar::create("none.png");
+    bar->setContentSize({200, 20});
+    s->addChild(bar);
+    d.runWithScene(s);
+    bar->runAction(eng::ProgressFromTo::create(0.5f, 0, 100));
+    for (int i = 0; i < 15; ++i) d.step(1.0f / 60);
+    EXPECT_NEAR(bar->percentage(), 50, 0.5);
+    EXPECT_NEAR(bar->filledRect().size.width, 100, 1);
+    for (int i = 0; i < 15; ++i) d.step(1.0f / 60);
+    EXPECT_EQ(bar->percentage(), 100);
+    EXPECT_EQ(bar->runningActionCount(), 0u);
+    bar->setMidpoint({1, 0});
+    bar->setPercentage(25);
+    EXPECT_NEAR(bar->filledRect().minX(), 150, 1e-3);  // grows from the right end
+    d.reset();
+}

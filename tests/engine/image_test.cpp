@@ -257,6 +257,34 @@ TEST(ImagePng, EveryColourTypeBecomesRgba8) {
     }
 }
 
+TEST(ImagePng, InterlacedRowsComeOutInOrder) {
+    // 3 x 3 gray, Adam7: each pass holds the pixels of its grid, row by row.
+    const int w = 3, h = 3;
+    const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    Bytes raw;
+    for (const auto& p : passes)
+        for (int y = p[1]; y < h; y += p[3]) {
+            Bytes row;
+            for (int x = p[0]; x < w; x += p[2]) row.push_back(static_cast<uint8_t>(1 + y * w + x));
+            if (row.empty()) continue;
+            raw.push_back(0);
+            raw.insert(raw.end(), row.begin(), row.end());
+        }
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header = ihdr(w, h, 8, 0);
+    header.back() = 1;  // Adam7
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", zlibStored(raw));
+    chunk(png, "IEND", {});
+    const auto img = eng::image::decode(png.data(), png.size(), "interlaced");
+    ASSERT_TRUE(img);
+    for (int i = 0; i < w * h; ++i) {
+        const uint8_t v = static_cast<uint8_t>(1 + i);
+        EXPECT_EQ(px(*img, i % w, i / w), Bytes({v, v, v, 255})) << i;
+    }
+}
+
 TEST(ImagePng, RefusesBadSizesBeforeDecoding) {
     struct Case {
         const char* name;
@@ -477,4 +505,48 @@ TEST(ImageAssets, LoadAssetCachesAndSavePngWritesAtomically) {
     eng::image::clearCache();
     eng::assets::setRoots({});
     fs::remove_all(dir);
+}
+
+TEST(DecodedCache, SecondLoadReadsTheCacheAndAnEditedPictureIsDecodedAgain) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("salon-decoded-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "cache");
+    eng::Image img;
+    img.width = 3;
+    img.height = 2;
+    img.rgba = {255, 0, 0, 128, 0, 255, 0, 255, 0, 0, 255, 0, 9, 9, 9, 9, 1, 2, 3, 255, 200, 100, 50, 100};
+    ASSERT_TRUE(eng::image::savePng(img, (root / "p.png").string()));
+    eng::assets::setRoots({root.string()});
+    eng::image::setDecodedCacheDir((root / "cache").string());
+    eng::image::clearCache();
+
+    auto first = eng::image::loadAsset("p.png");
+    ASSERT_TRUE(first);
+    ASSERT_EQ(std::distance(fs::directory_iterator(root / "cache"), fs::directory_iterator()), 1);
+    eng::image::clearCache();
+    auto second = eng::image::loadAsset("p.png");  // from the cache file
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->rgba, first->rgba);
+    EXPECT_TRUE(second->premultiplied);
+    EXPECT_EQ(second->rgba[0], 128);  // red 255 at alpha 128, premultiplied
+
+    img.rgba[0] = 0;  // the picture changes: a new entry, never the stale one
+    ASSERT_TRUE(eng::image::savePng(img, (root / "p.png").string()));
+    eng::image::clearCache();
+    auto third = eng::image::loadAsset("p.png");
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->rgba[0], 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "cache"), fs::directory_iterator()), 2);
+
+    // A damaged cache entry is ignored (the PNG is decoded again).
+    for (auto& e : fs::directory_iterator(root / "cache")) fs::resize_file(e.path(), 10);
+    eng::image::clearCache();
+    auto fourth = eng::image::loadAsset("p.png");
+    ASSERT_TRUE(fourth);
+    EXPECT_EQ(fourth->rgba, third->rgba);
+
+    eng::image::setDecodedCacheDir("");
+    eng::image::clearCache();
+    fs::remove_all(root);
 }

@@ -156,6 +156,7 @@ TEST(Plist, RefusesMalformedDocumentsWithOneLogLine) {
         {"integer below 64 bits", doc("<integer>-9223372036854775809</integer>"), "below the 64-bit range"},
         {"template marker real", doc("<real>__grav_x__</real>"), "bad <real>"},
         {"hex real", doc("<real>0x10</real>"), "bad <real>"},
+        {"doubled sign", doc("<real>+-5</real>"), "bad <real>"},
         {"bad base64 character", doc("<data>SGV*bG8=</data>"), "bad base64"},
         {"data after padding", doc("<data>SG==bG8=</data>"), "bad base64"},
         {"lone base64 digit", doc("<data>SGVsb</data>"), "bad base64"},
@@ -209,7 +210,8 @@ TEST(Plist, ToNumberIsLenient) {
         {PlistValue::string("770"), 770.0},           {PlistValue::string("-3000.00"), -3000.0},
         {PlistValue::string(" 1e4 "), 10000.0},       {PlistValue::string("__grav_x__"), std::nullopt},
         {PlistValue::string("12px"), std::nullopt},   {PlistValue::string(""), std::nullopt},
-        {PlistValue::string("nan"), std::nullopt},    {PlistValue::integer(-1), -1.0},
+        {PlistValue::string("nan"), std::nullopt},    {PlistValue::string("+5"), 5.0},
+        {PlistValue::string("-+5"), std::nullopt},    {PlistValue::integer(-1), -1.0},
         {PlistValue::real(770.0), 770.0},             {PlistValue::boolean(true), 1.0},
         {PlistValue::data({1}), std::nullopt},        {PlistValue::array({}), std::nullopt},
     };

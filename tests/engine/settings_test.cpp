@@ -244,31 +244,41 @@ TEST_F(SettingsTest, KilledWriterNeverLeavesATornFile) {
         ASSERT_TRUE(s.flush());
     }
     std::mt19937 rng(20240611);
-    std::uniform_int_distribution<int> delayUs(0, 4000);
+    std::uniform_int_distribution<int> delayUs(0, 3000);
     int last = 0;
     int advanced = 0;
     for (int round = 0; round < 200; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            // Writes a consistent set of values over and over until killed.
+            // Writes a consistent set of values over and over until killed; says so
+            // after its first flush.
+            ::close(ready[0]);
             eng::logSetStderrLevel(eng::LogLevel::Error);
             eng::Settings s(path_);
             int n = s.getInt("n");
-            for (;;) {
+            for (bool first = true;; first = false) {
                 ++n;
                 s.setInt("n", n);
                 s.setBool("odd", n % 2 == 1);
                 s.setFloat("half", static_cast<float>(n) * 0.5f);
                 for (int k = 0; k < kKeys; ++k) s.setInt("key " + std::to_string(k), n + k);
                 if (!s.flush()) ::_exit(3);
+                if (first && ::write(ready[1], "x", 1) != 1) ::_exit(4);
             }
         }
+        ::close(ready[1]);
+        char byte = 0;
+        const bool started = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        // Then a random moment within the next flushes.
         ::usleep(static_cast<useconds_t>(delayUs(rng)));
         ::kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself in round " << round;
+        ASSERT_TRUE(started && WIFSIGNALED(status)) << "the writer stopped by itself in round " << round;
 
         std::map<std::string, std::string> typed;
         ASSERT_TRUE(eng::settings::parseInto(readFile(path_), typed)) << "torn file in round " << round;
@@ -286,9 +296,7 @@ TEST_F(SettingsTest, KilledWriterNeverLeavesATornFile) {
         last = n;
     }
     EXPECT_FALSE(fs::exists(path_ + ".corrupt"));
-    // The random delays must have let the writer finish flushes in many rounds (fsync is
-    // slow on a loaded machine, so not necessarily in most).
-    EXPECT_GT(advanced, 20);
+    EXPECT_EQ(advanced, 200);  // every writer got at least one flush through
 }
 
 TEST(SettingsFormat, ParseIntoChecksEveryLine) {

@@ -138,6 +138,22 @@ TEST_F(Gles2Test, BlendFunctions) {
     }
 }
 
+TEST_F(Gles2Test, VertexColourMultipliesTheTexture) {
+    // White vertices take a program without the colour; tinted ones must still tint,
+    // also in a batch mixing both.
+    const uint8_t px[] = {200, 100, 50, 255};
+    const TextureId t = r->createTexture(1, 1, px);
+    r->beginFrame(64, 64, {64, 64}, {0, 0, 0, 0});
+    const Quad qs[2] = {sprite(0, 0, 32, 64, {128, 128, 128, 128}), sprite(32, 0, 32, 64)};
+    r->drawQuads(t, BlendFunc::premultiplied(), Shader::TextureColor, &qs[0], 1);
+    r->drawQuads(t, BlendFunc::premultiplied(), Shader::TextureColor, &qs[1], 1);
+    r->endFrame();
+    EXPECT_EQ(r->stats().drawCalls, 1u);
+    const Image img = frame();
+    EXPECT_TRUE(near(img, 16, 32, {100, 50, 25, 128}));
+    EXPECT_TRUE(near(img, 48, 32, {200, 100, 50, 255}));
+}
+
 TEST_F(Gles2Test, AlphaTexturesTintWithTheVertexColour) {
     // Colour channels of an alpha-only picture are ignored.
     const uint8_t px[] = {9, 200, 77, 128};

@@ -244,6 +244,23 @@ private:
     int end_ = 255, start_ = 255;
 };
 
+// Fills a ProgressBar from one percentage to another; on any other node it does nothing.
+class ProgressFromTo final : public ActionInterval {
+public:
+    static ProgressFromTo* create(float duration, float from, float to) {
+        return eng::create<ProgressFromTo>(duration, from, to);
+    }
+    bool init(float duration, float from, float to);
+    void update(float t) override;
+
+protected:
+    ProgressFromTo() = default;
+    ENG_CREATE_FRIEND;
+
+private:
+    float from_ = 0, to_ = 100;
+};
+
 // Fades to opacity 255.
 class FadeIn final : public FadeTo {
 public:

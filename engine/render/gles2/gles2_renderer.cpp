@@ -34,7 +34,26 @@ void main() {
 }
 )";
 
-const char* const kFragmentShaders[3] = {
+// Textured quads whose vertices are all opaque white need neither the colour varying nor
+// the multiply: the software rasteriser fills full-screen layers about 10% faster so.
+const char* const kVertexShaderNoColor = R"(
+attribute vec2 a_pos;
+attribute vec2 a_uv;
+uniform vec4 u_proj;
+varying vec2 v_uv;
+void main() {
+    v_uv = a_uv;
+    gl_Position = vec4(a_pos * u_proj.xy + u_proj.zw, 0.0, 1.0);
+}
+)";
+
+// Programs: one per Shader kind, then the plain textured one.
+constexpr int kProgramCount = 4;
+constexpr int kPlainTexture = 3;
+// Draws of at most this many quads are checked for all-white vertices.
+constexpr uint32_t kPlainCheckQuads = 64;
+
+const char* const kFragmentShaders[kProgramCount] = {
     // TextureColor
     R"(precision mediump float;
 uniform sampler2D u_tex;
@@ -54,9 +73,31 @@ varying vec2 v_uv;
 varying vec4 v_color;
 void main() { gl_FragColor = v_color * texture2D(u_tex, v_uv).a; }
 )",
+    // plain texture
+    R"(precision mediump float;
+uniform sampler2D u_tex;
+varying vec2 v_uv;
+void main() { gl_FragColor = texture2D(u_tex, v_uv); }
+)",
 };
 
+bool allWhite(const Quad* q, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) {
+        const Vertex* v = &q[i].bl;
+        for (int k = 0; k < 4; ++k)
+            if ((v[k].r & v[k].g & v[k].b & v[k].a) != 255) return false;
+    }
+    return true;
+}
+
 enum Attrib : GLuint { kPos = 0, kUv = 1, kColor = 2 };
+
+// Forgets errors left by earlier calls so the next glGetError speaks of ours (bounded:
+// some drivers report an error per flag).
+void drainErrors() {
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
 
 GLuint compile(GLenum type, const char* src) {
     const GLuint s = glCreateShader(type);
@@ -84,16 +125,16 @@ public:
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
         maxTextureSide_ = maxSide > 0 ? maxSide : 2048;
         const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-        if (!vs) return false;
-        bool ok = true;
-        for (int i = 0; i < 3 && ok; ++i) {
+        const GLuint vsPlain = compile(GL_VERTEX_SHADER, kVertexShaderNoColor);
+        bool ok = vs && vsPlain;
+        for (int i = 0; i < kProgramCount && ok; ++i) {
             const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShaders[i]);
             if (!fs) {
                 ok = false;
                 break;
             }
             const GLuint p = glCreateProgram();
-            glAttachShader(p, vs);
+            glAttachShader(p, i == kPlainTexture ? vsPlain : vs);
             glAttachShader(p, fs);
             glBindAttribLocation(p, kPos, "a_pos");
             glBindAttribLocation(p, kUv, "a_uv");
@@ -118,7 +159,8 @@ public:
                 glUniform1i(uTex, 0);
             }
         }
-        glDeleteShader(vs);
+        if (vs) glDeleteShader(vs);
+        if (vsPlain) glDeleteShader(vsPlain);
         if (!ok) {
             releaseOwn();
             return false;
@@ -153,8 +195,7 @@ protected:
     // --- objects --------------------------------------------------------------------
     bool backendCreateTexture(uint32_t slot, int w, int h, const uint8_t* rgba) override {
         if (w > maxTextureSide_ || h > maxTextureSide_) return false;
-        for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
-        }
+        drainErrors();
         GLuint tex = 0;
         glGenTextures(1, &tex);
         glActiveTexture(GL_TEXTURE0);
@@ -232,6 +273,7 @@ protected:
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
         glBindFramebuffer(GL_FRAMEBUFFER, targets_[slot].fbo);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        drainErrors();
         // Target rows are stored top first (flipped projection): no flip here.
         glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
@@ -243,6 +285,7 @@ protected:
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
         glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        drainErrors();
         glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
         if (glGetError() != GL_NO_ERROR) return false;
@@ -334,10 +377,13 @@ protected:
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quadCount * sizeof(Quad)), quads, GL_STREAM_DRAW);
         for (size_t i = 0; i < cmdCount; ++i) {
             const DrawCmd& c = cmds[i];
-            Program& p = programs_[int(c.shader)];
-            if (currentProgram_ != int(c.shader)) {
+            int program = int(c.shader);
+            if (c.shader == Shader::TextureColor && c.count <= kPlainCheckQuads && allWhite(quads + c.first, c.count))
+                program = kPlainTexture;
+            Program& p = programs_[program];
+            if (currentProgram_ != program) {
                 glUseProgram(p.id);
-                currentProgram_ = int(c.shader);
+                currentProgram_ = program;
             }
             if (p.projVersion != projVersion_) {
                 glUniform4fv(p.uProj, 1, proj_);
@@ -423,7 +469,7 @@ private:
         textures_.clear();
     }
 
-    Program programs_[3];
+    Program programs_[kProgramCount];
     GLuint vbo_ = 0, ibo_ = 0;
     size_t attribBase_ = 0;
     std::vector<GLuint> textures_;  // by texture slot

@@ -1,0 +1,193 @@
+// The engine's JNI surface: library load and the natives of org.salon.engine.EngineLib.
+//
+//   static native void nativeSetPaths(String[] assetRoots, String writableDir)
+//   static native void nativeSurfaceCreated(int width, int height)
+//   static native void nativeFrame(float seconds)
+//   static native void nativeTouchDown(int id, float x, float y)   (also Move, Up, Cancel)
+//   static native void nativeBackKey()
+//   static native void nativePause()
+//   static native void nativeResume()
+//   static native int  nativeDeviceLanguage()
+//
+// and the Java methods it calls: static String deviceLanguage(), static void
+// showMessageBox(String title, String text). Touches are in view pixels, top-left origin.
+#include <jni.h>
+
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "android_host.h"
+#include "engine/application.h"
+#include "engine/assets.h"
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/log.h"
+#include "engine/renderer.h"
+#include "engine/settings.h"
+#include "engine/texture.h"
+#include "jni_support.h"
+
+namespace eng::android {
+namespace {
+
+struct HostState {
+    std::mutex lock;  // guards `queued` and `renderThread`
+    std::vector<std::function<void()>> queued;
+    std::thread::id renderThread;
+    bool haveRenderThread = false;
+
+    std::function<std::unique_ptr<Renderer>()> rendererFactory;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<AudioEngine> audio;
+    std::unique_ptr<Settings> settings;
+};
+
+HostState& host() {
+    static HostState* h = new HostState();  // lives as long as the library
+    return *h;
+}
+
+void becomeRenderThread() {
+    std::lock_guard<std::mutex> g(host().lock);
+    host().renderThread = std::this_thread::get_id();
+    host().haveRenderThread = true;
+}
+
+// The engine's services for the JNI host, made on the first surface.
+void ensureServices() {
+    HostState& h = host();
+    Director& d = Director::instance();
+    if (!h.renderer) {
+        h.renderer = h.rendererFactory ? h.rendererFactory() : nullptr;
+        if (!h.renderer) h.renderer = createNullRenderer();
+        d.setRenderer(h.renderer.get());
+        // A re-created surface has a new context: every handle is stale, so the
+        // renderer starts again and every texture is uploaded again in place.
+        entry::setGraphicsRestoreHooks(
+            [] {
+                if (Renderer* r = Director::instance().renderer()) r->contextLost();
+                TextureCache::instance().reloadAll();
+            },
+            {});
+    }
+    if (!h.audio) {
+        // No Android sound backend in this build: calls are kept, nothing is heard.
+        h.audio = std::make_unique<RecordingAudio>();
+        d.setAudio(h.audio.get());
+    }
+    if (!h.settings) {
+        h.settings = std::make_unique<Settings>(assets::writablePath("settings.txt"));
+        d.setSettings(h.settings.get());
+    }
+}
+
+}  // namespace
+
+void runOnRenderThread(std::function<void()> fn) {
+    HostState& h = host();
+    {
+        std::lock_guard<std::mutex> g(h.lock);
+        if (h.haveRenderThread && h.renderThread != std::this_thread::get_id()) {
+            h.queued.push_back(std::move(fn));
+            return;
+        }
+    }
+    fn();
+}
+
+void runQueued() {
+    std::vector<std::function<void()>> work;
+    {
+        std::lock_guard<std::mutex> g(host().lock);
+        work.swap(host().queued);
+    }
+    for (auto& fn : work) fn();
+}
+
+void setRendererFactory(std::function<std::unique_ptr<Renderer>()> factory) {
+    host().rendererFactory = std::move(factory);
+}
+
+}  // namespace eng::android
+
+using namespace eng;
+
+extern "C" {
+
+JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
+    jni::setVM(vm);
+    Application::setLanguageCodeProvider(
+        [] { return jni::callStaticString(android::kEngineLibClass, "deviceLanguage").value_or(""); });
+    Application::setMessageBoxHook([](const std::string& title, const std::string& text) {
+        const auto r = jni::callStatic(android::kEngineLibClass, "showMessageBox",
+                                       "(Ljava/lang/String;Ljava/lang/String;)V", {title, text});
+        if (r != jni::CallResult::Done) ENG_LOGI("message box: %s: %s", title.c_str(), text.c_str());
+    });
+    return JNI_VERSION_1_4;
+}
+
+JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeSetPaths(JNIEnv* env, jclass, jobjectArray roots,
+                                                                       jstring writableDir) {
+    std::vector<std::string> list;
+    const jsize n = roots ? env->GetArrayLength(roots) : 0;
+    for (jsize i = 0; i < n; ++i) {
+        auto* s = static_cast<jstring>(env->GetObjectArrayElement(roots, i));
+        if (jni::clearException(env)) break;
+        if (s) {
+            list.push_back(jni::toString(env, s));
+            env->DeleteLocalRef(s);
+        }
+    }
+    std::string dir = jni::toString(env, writableDir);
+    android::runOnRenderThread([list = std::move(list), dir = std::move(dir)]() mutable {
+        assets::setRoots(std::move(list));
+        if (!dir.empty()) assets::setWritableDir(std::move(dir));
+    });
+}
+
+JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeSurfaceCreated(JNIEnv*, jclass, jint width, jint height) {
+    android::becomeRenderThread();
+    android::runQueued();
+    if (!entry::isLaunched()) android::ensureServices();
+    entry::surfaceCreated(width, height);
+}
+
+JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeFrame(JNIEnv*, jclass, jfloat seconds) {
+    android::becomeRenderThread();
+    android::runQueued();
+    // A host without a clock (or a broken one) gets the frame interval.
+    const float dt = std::isfinite(seconds) && seconds > 0 ? seconds : Director::instance().frameInterval();
+    entry::frame(dt);
+}
+
+JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeTouchDown(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
+    android::runOnRenderThread([=] { entry::touchDown(id, x, y); });
+}
+JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeTouchMove(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
+    android::runOnRenderThread([=] { entry::touchMove(id, x, y); });
+}
+JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeTouchUp(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
+    android::runOnRenderThread([=] { entry::touchUp(id, x, y); });
+}
+JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeTouchCancel(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
+    android::runOnRenderThread([=] { entry::touchCancel(id, x, y); });
+}
+JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeBackKey(JNIEnv*, jclass) {
+    android::runOnRenderThread([] { entry::backKey(); });
+}
+JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativePause(JNIEnv*, jclass) {
+    android::runOnRenderThread([] { entry::pause(); });
+}
+JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeResume(JNIEnv*, jclass) {
+    android::runOnRenderThread([] { entry::resume(); });
+}
+
+JNIEXPORT jint JNICALL Java_org_salon_engine_EngineLib_nativeDeviceLanguage(JNIEnv*, jclass) {
+    Application* app = Application::instance();
+    return app ? app->deviceLanguage() : -1;
+}
+
+}  // extern "C"
