@@ -73,8 +73,8 @@ bool SettingPanel::init() {
         "Setting_setting.png", "Setting_menu.png", kSoundOn, kVocalOn, "Setting_share.png",
         "Setting_pre.png",     "Setting_next.png"};
     for (int i = 0; i < kButtonCount; ++i) {
-        eng::ImageButton* b = eng::ImageButton::create(kPictures[i], kPictures[i],
-                                                       [this](eng::ImageButton* sender) { ActionOnSettingPanel(sender); });
+        auto tapped = [this](eng::ImageButton* sender) { ActionOnSettingPanel(sender); };
+        eng::ImageButton* b = eng::ImageButton::create(kPictures[i], kPictures[i], tapped);
         if (!b) return false;
         b->setScale(fm);
         b->setTag(kSettings + i);
@@ -171,11 +171,13 @@ void SettingPanel::toggleRow() {
         eng::ImageButton* b = button(t);
         b->stopAllActions();
         b->setRotation(0);
-        b->runAction(eng::Spawn::create({eng::ScaleTo::create(0.5f, open_ ? fm : 0.0f), eng::RotateBy::create(0.5f, 720)}));
+        b->runAction(
+            eng::Spawn::create({eng::ScaleTo::create(0.5f, open_ ? fm : 0.0f), eng::RotateBy::create(0.5f, 720)}));
     }
     eng::ImageButton* previous = button(kPrevious);
     previous->stopAllActions();
-    previous->runAction(eng::EaseBackInOut::create(eng::MoveTo::create(0.5f, open_ ? design(645, 700) : design(290, 700))));
+    const eng::Vec2 to = open_ ? design(645, 700) : design(290, 700);
+    previous->runAction(eng::EaseBackInOut::create(eng::MoveTo::create(0.5f, to)));
 }
 
 void SettingPanel::switchMusic() {
@@ -293,7 +295,8 @@ bool SettingPanel::SaveSharePicture() {
     if (hooks) hooks->ShowAll();
 
     const std::string path = eng::assets::writablePath(kPictureFile);
-    if (!target->saveToFile(path)) {
+    // The player waits for the share sheet: the fast encoding (a bigger file) is the better trade.
+    if (!target->saveToFile(path, eng::image::PngCompression::Fast)) {
         eng::gameLog("SettingPanel: the share picture \"%s\" could not be written", path.c_str());
         return false;
     }
