@@ -2,8 +2,8 @@
 // button; settings unfolds (with a spin) a row of four more buttons: menu, sound, vocal,
 // share. The panel switches music and effects, captures its owner into "Image_Save.png"
 // for the host's share sheet, and moves between activities. It knows its owner only by
-// the tag of the layer it is added to (owner_tag below); an owner with another tag (or
-// none) gets the switches and the share but no road to another scene.
+// the tag of the layer it is added to (owner_tag below); under an owner with another tag
+// (or none) previous and next lead nowhere and menu leads to the activity selection.
 //
 // Positions are design units through the design factors of GameGlobals.h, in the panel's
 // own coordinates; the owner places the panel. Every tap plays "Other button.mp3" and
