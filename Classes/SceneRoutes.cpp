@@ -1,6 +1,9 @@
 // The roads between screens: one line per screen, filled in as each screen exists.
 #include "SceneRoutes.h"
 
+#include "Level_Screen.h"
+#include "Main_Screen.h"
+
 #include "engine/director.h"
 #include "engine/log.h"
 
@@ -12,8 +15,8 @@ eng::Scene* notBuilt(const char* what) {
 }
 }  // namespace
 
-eng::Scene* titleScreen() { return notBuilt("title"); }
-eng::Scene* activitySelection() { return notBuilt("activity selection"); }
+eng::Scene* titleScreen() { return Main_Screen::scene(); }
+eng::Scene* activitySelection() { return Level_Screen::scene(); }
 eng::Scene* hairStyleSelection() { return notBuilt("hair-style selection"); }
 eng::Scene* hairStyling() { return notBuilt("hair styling"); }
 eng::Scene* faceSpa() { return notBuilt("face spa"); }
