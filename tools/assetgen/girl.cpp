@@ -728,12 +728,18 @@ void drawHairLayer(cairo_t* cr, const HairSpec& h, double mess, uint64_t seed) {
         const double sway = strandRng.range(-60, 60);
         const double wdt = strandRng.range(16, 30);
         if (i >= strands) continue;
-        cairo_move_to(cr, x0, 820);
-        cairo_curve_to(cr, x0 + sway, 700, x0 - sway, 600, x0 + sway * 0.5, bottom);
-        line(cr, dark, wdt + 5);
-        cairo_move_to(cr, x0, 820);
-        cairo_curve_to(cr, x0 + sway, 700, x0 - sway, 600, x0 + sway * 0.5, bottom);
-        line(cr, col, wdt);
+        // A lock: a few thin wavy hairs side by side, tapering to the end.
+        for (int k = 0; k < 4; ++k) {
+            const double off = (k - 1.5) * wdt * 0.22;
+            cairo_move_to(cr, x0 + off, 820);
+            cairo_curve_to(cr, x0 + sway + off * 1.3, 700, x0 - sway + off * 0.8, 600, x0 + sway * 0.5 + off * 0.4,
+                           bottom + k * 9);
+            line(cr, dark, wdt * 0.3 + 2.5);
+            cairo_move_to(cr, x0 + off, 820);
+            cairo_curve_to(cr, x0 + sway + off * 1.3, 700, x0 - sway + off * 0.8, 600, x0 + sway * 0.5 + off * 0.4,
+                           bottom + k * 9);
+            line(cr, k % 2 ? col : lighter(col, 0.15), wdt * 0.3);
+        }
     }
 }
 
