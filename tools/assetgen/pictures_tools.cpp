@@ -478,7 +478,10 @@ void tray(cairo_t* cr, double w, double h) {
 
 void paintTool(cairo_t* cr, const PaintCtx& c) {
     const std::string kind = c.str("kind");
-    const double w = c.w, h = c.h;
+    // The tray parks its icons half below the screen's edge: "padBottom" keeps that part
+    // of the picture empty, so the tool is drawn where it can be seen.
+    const double w = c.w, h = c.h - c.num("padBottom", 0);
+    if (h < 4) throw EntryError("\"padBottom\" leaves no room for the tool");
     Rng& rng = *c.rng;
     if (kind == "soap_puff") {
         // The puff's face is 100 units above the finger (anchor (0.5, 0) at the bottom).
