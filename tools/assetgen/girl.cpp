@@ -580,11 +580,13 @@ void extrasPath(cairo_t* cr, const HairSpec& h) {
     switch (h.extra) {
         case 1:  // pigtails
             for (int s : {-1, 1}) {
+                // A bunch from the band, bulging out and down to a curled tip.
                 cairo_new_sub_path(cr);
-                const double x = 384 + s * 250;
-                cairo_move_to(cr, x - s * 20, 760);
-                cairo_curve_to(cr, x + s * 90, 740, x + s * 100, 560, x + s * 30, 470);
-                cairo_curve_to(cr, x + s * 10, 520, x - s * 30, 600, x - s * 40, 700);
+                const double x = 384 + s * 236;
+                cairo_move_to(cr, x, 770);
+                cairo_curve_to(cr, x + s * 125, 775, x + s * 140, 600, x + s * 85, 470);
+                cairo_curve_to(cr, x + s * 62, 436, x + s * 28, 462, x + s * 36, 500);
+                cairo_curve_to(cr, x + s * 12, 585, x - s * 8, 680, x - s * 4, 742);
                 cairo_close_path(cr);
             }
             break;
