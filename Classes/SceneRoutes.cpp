@@ -1,6 +1,9 @@
 // The roads between screens: one line per screen, filled in as each screen exists.
 #include "SceneRoutes.h"
 
+#include "HairLevelScreen.h"
+#include "HairSpaView.h"
+
 #include "engine/director.h"
 #include "engine/log.h"
 
@@ -14,8 +17,8 @@ eng::Scene* notBuilt(const char* what) {
 
 eng::Scene* titleScreen() { return notBuilt("title"); }
 eng::Scene* activitySelection() { return notBuilt("activity selection"); }
-eng::Scene* hairStyleSelection() { return notBuilt("hair-style selection"); }
-eng::Scene* hairStyling() { return notBuilt("hair styling"); }
+eng::Scene* hairStyleSelection() { return HairLevelScreen::scene(); }
+eng::Scene* hairStyling() { return HairSpaView::scene(); }
 eng::Scene* faceSpa() { return notBuilt("face spa"); }
 eng::Scene* makeup() { return notBuilt("makeup"); }
 eng::Scene* dressUp() { return notBuilt("dress-up"); }
