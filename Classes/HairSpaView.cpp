@@ -69,6 +69,8 @@ eng::AudioEngine& audio() { return eng::Director::instance().audio(); }
 
 }  // namespace
 
+static_assert(HairSpaView::kTag == owner_tag::HairStyling, "the toolbar finds the hair scene by this tag");
+
 HairSpaView::~HairSpaView() = default;
 
 eng::Scene* HairSpaView::scene() {

@@ -439,6 +439,8 @@ TEST_F(HairStyling, SetUpPlacesTheArrowCombAndCheckPointsOnTheFirstStroke) {
     EXPECT_EQ(v->panel()->parent(), v);
     EXPECT_EQ(v->panel()->localZOrder(), 5000);
     EXPECT_EQ(v->panel()->position(), eng::Vec2(-140, 270));
+    EXPECT_EQ(v->panel()->button(SettingPanel::kPrevious)->scale(), 0.0f);  // no activity before this one
+    EXPECT_EQ(v->panel()->button(SettingPanel::kNext)->scale(), 1.0f);
     EXPECT_EQ(v->arrowFill()->parent(), v->arrow());
     EXPECT_EQ(v->arrowFill()->position(), eng::Vec2(30, 100));
     h->seconds(1.0);  // the fill runs 0 -> 100 % in 2 s
@@ -456,6 +458,30 @@ TEST_F(HairStyling, SetUpPlacesTheArrowCombAndCheckPointsOnTheFirstStroke) {
     EXPECT_NEAR(lowest, v->guideWorld(2).y, 2.0f);  // one frame short: it vanishes on arrival
     h->seconds(0.2);
     EXPECT_NEAR(v->hand()->position().y, v->guideWorld(0).y + 50, 40.0f);
+}
+
+TEST_F(HairStyling, TallProfileLayout) {
+    isIphone5 = true;
+    I5_Height = 44;
+    h->run(HairSpaView::scene());
+    h->frames(1);
+    HairSpaView* v = view();
+    EXPECT_EQ(v->background()->textureName(), "HS_BackGround_I5.png");
+    EXPECT_EQ(v->background()->position(), eng::Vec2(160, 284));
+    EXPECT_EQ(v->background()->scale(), 1.0f);
+    EXPECT_EQ(v->panel()->position(), eng::Vec2(-140, 270 + 88));
+}
+
+TEST_F(HairStyling, ToolbarMenuLeadsBackToTheStyleSelection) {
+    whichHairStyle = 2;
+    openStyling(2);
+    HairSpaView* v = view();
+    SettingPanel* panel = v->panel();
+    h->tap(pressPoint(panel->button(SettingPanel::kSettings)));
+    h->seconds(1.1);  // the row unfolds; the panel takes taps again after 1 s
+    h->tap(pressPoint(panel->button(SettingPanel::kMenu)));
+    ASSERT_TRUE(h->until([&] { return selection() != nullptr; }, 1.0));
+    EXPECT_EQ(selection()->tile()->textureName(), "HL_Level2.png");
 }
 
 TEST_F(HairStyling, BackKeyWaitsOneAndAHalfSecondsThenFadesToTheSelection) {
@@ -750,7 +776,17 @@ TEST_P(HairStylePlay, EveryStrokeCombedToTheEnd) {
         if (auto* p = dynamic_cast<eng::ParticleSystem*>(n))
             burst = burst || (p->position() == eng::Vec2(384, 512) && p->localZOrder() == 0);
     EXPECT_TRUE(burst);
-    EXPECT_TRUE(v->panel()->pulsing);
+    // The toolbar's next button pulses: 0.9 and back to 1 (mean scale) every 0.4 s.
+    eng::ImageButton* next = v->panel()->button(SettingPanel::kNext);
+    ASSERT_NE(next, nullptr);
+    float lo = 10, hi = 0;
+    for (int f = 0; f < 48; ++f) {
+        h->frames(1);
+        lo = std::min(lo, next->scaleX());
+        hi = std::max(hi, next->scaleX());
+    }
+    EXPECT_NEAR(lo, 0.9f, 0.01f);
+    EXPECT_NEAR(hi, 1.0f, 0.01f);
 
     // Nothing more to comb.
     h->tap({384, 512});
