@@ -25,6 +25,7 @@
 #include "engine/image.h"
 #include "engine/menu.h"
 #include "engine/particles.h"
+#include "hair_player.h"
 #include "harness.h"
 
 using salon::testing::Harness;
@@ -136,48 +137,15 @@ protected:
     // A point of a node's box that a finger can press (the box centre, in world space).
     static eng::Vec2 pressPoint(eng::Node* n) { return n->parent()->convertToWorldSpace(mid(n->boundingBox())); }
 
-    // A point of the comb the finger can take: inside the comb's box, on screen and on no
-    // toolbar button (a button would take the touch first).
-    eng::Vec2 combGrip() const {
-        HairSpaView* v = view();
-        const eng::Rect box = v->comb()->boundingBox();
-        std::vector<eng::Menu*> menus;
-        for (eng::Node* n : h->nodes())
-            if (auto* m = dynamic_cast<eng::Menu*>(n)) menus.push_back(m);
-        for (int j = 1; j < 10; ++j)
-            for (int i = 1; i < 10; ++i) {
-                const eng::Vec2 local(box.minX() + box.size.width * i / 10, box.minY() + box.size.height * (10 - j) / 10);
-                const eng::Vec2 world = v->convertToWorldSpace(local);
-                if (world.x < 0 || world.y < 0 || world.x > 768 || world.y > 1024) continue;
-                const bool onButton = std::any_of(menus.begin(), menus.end(), [&](eng::Menu* m) {
-                    return m->isEnabled() && m->buttonAt(world) != nullptr;
-                });
-                if (!onButton) return world;
-            }
-        ADD_FAILURE() << "no free point on the comb";
-        return v->convertToWorldSpace(mid(box));
-    }
+    // The player's moves (see hair_player.h).
+    eng::Vec2 combGrip() const { return player().combGrip(); }
+    eng::Vec2 finger(int i) const { return player().finger(i); }
+    eng::Vec2 beside(int i) const { return player().beside(i); }
+    void comb() { player().stroke(); }
+    salon::testing::HairPlayer player() const { return salon::testing::HairPlayer(*h); }
 
-    // Where the finger has to be for the comb's hit area to lie on check point i.
-    eng::Vec2 finger(int i) const {
-        HairSpaView* v = view();
-        return v->convertToWorldSpace(v->checkPoint(i)->position() - v->hitAreaOffset());
-    }
-    // A finger point beside the arrow, level with check point i: the hit area is off it.
-    eng::Vec2 beside(int i) const {
-        HairSpaView* v = view();
-        const eng::Rect arrow = v->arrow()->boundingBox();
-        const eng::Rect hit = v->combHitArea()->boundingBox();
-        const eng::Vec2 p = finger(i);
-        return {arrow.maxX() + hit.size.width + 40 - v->hitAreaOffset().x, p.y};
-    }
-
-    // A player's stroke: take the comb and follow the arrow from its top to its bottom.
-    void comb() { h->dragPath({combGrip(), finger(0), finger(1), finger(2)}, 8); }
     // Waits out the touch lock of a finished stroke.
-    void waitForTouch() {
-        ASSERT_TRUE(h->until([&] { return view()->isTouchEnabled(); }, 1.0));
-    }
+    void waitForTouch() { ASSERT_TRUE(player().waitForTouch()); }
 
     // Opens the styling scene on `style` and waits out its 1.5 s start.
     void openStyling(int style) {
