@@ -1,6 +1,8 @@
 // The roads between screens: one line per screen, filled in as each screen exists.
 #include "SceneRoutes.h"
 
+#include "Spaview.h"
+
 #include "engine/director.h"
 #include "engine/log.h"
 
@@ -16,7 +18,7 @@ eng::Scene* titleScreen() { return notBuilt("title"); }
 eng::Scene* activitySelection() { return notBuilt("activity selection"); }
 eng::Scene* hairStyleSelection() { return notBuilt("hair-style selection"); }
 eng::Scene* hairStyling() { return notBuilt("hair styling"); }
-eng::Scene* faceSpa() { return notBuilt("face spa"); }
+eng::Scene* faceSpa() { return Spaview::scene(); }
 eng::Scene* makeup() { return notBuilt("makeup"); }
 eng::Scene* dressUp() { return notBuilt("dress-up"); }
 
