@@ -5,6 +5,7 @@
 #include "HairSpaView.h"
 #include "Level_Screen.h"
 #include "Main_Screen.h"
+#include "Spaview.h"
 #include "engine/director.h"
 #include "engine/log.h"
 
@@ -20,7 +21,7 @@ eng::Scene* titleScreen() { return Main_Screen::scene(); }
 eng::Scene* activitySelection() { return Level_Screen::scene(); }
 eng::Scene* hairStyleSelection() { return HairLevelScreen::scene(); }
 eng::Scene* hairStyling() { return HairSpaView::scene(); }
-eng::Scene* faceSpa() { return notBuilt("face spa"); }
+eng::Scene* faceSpa() { return Spaview::scene(); }
 eng::Scene* makeup() { return notBuilt("makeup"); }
 eng::Scene* dressUp() { return notBuilt("dress-up"); }
 
