@@ -116,10 +116,12 @@ public final class JniBridgeTest {
 
     private static void splashHandsOver() {
         newLog();
-        frames(89);
-        check(!anyContains(newLog(), "SplashScreen: no next scene"), "the splash stays until 1.5 s");
+        long splash = hooks ? NativeHooks.sceneId() : 0;
+        frames(90);  // frame 90 asks for the title screen; it is shown from the next frame
+        if (hooks) checkEquals(splash, NativeHooks.sceneId(), "the splash stays until 1.5 s");
         frames(1);
-        check(!hooks || anyContains(newLog(), "SplashScreen: no next scene"), "the splash asks for its next scene at 1.5 s");
+        if (hooks) check(splash != NativeHooks.sceneId(), "the title screen replaces the splash after 1.5 s");
+        check(!anyContains(newLog(), "SplashScreen: no next scene"), "the splash has its next scene");
     }
 
     private static void secondSurface() {
