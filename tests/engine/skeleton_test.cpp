@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "recording_renderer.h"
+
 #include "engine/assets.h"
 #include "engine/director.h"
 #include "engine/layer.h"
@@ -320,7 +322,9 @@ TEST_P(SkeletonRig, HideKeyAndLoadScale) {
     Skeleton s2(d2);
     expectWorld(world(s2, "lower"), {0, -1, 1, 0, 20, 40}, "lower at scale 2");
     EXPECT_FLOAT_EQ(d2->bones()[1].length, 40);
-    EXPECT_FLOAT_EQ(d2->attachments()[0].width, 48);
+    const int arm = d2->skins()[size_t(d2->defaultSkin())].find(d2->findSlot("arm"), "arm");
+    ASSERT_GE(arm, 0);
+    EXPECT_FLOAT_EQ(d2->attachments()[size_t(arm)].width, 48);
     s2.apply(*d2->findAnimation("swing"), 1);
     s2.updateWorldTransform();
     const Vec2 lp = world(s2, "upper").apply({80, 8});
@@ -418,7 +422,7 @@ TEST(SkeletonFaults, OneLineEachAndTheRestLoads) {
         EXPECT_EQ(d->bones().size(), c.bones) << c.name;
         EXPECT_EQ(d->slots().size(), c.slots) << c.name;
         for (const BoneData& b : d->bones())
-            if (b.parent >= 0) EXPECT_LT(size_t(b.parent), size_t(&b - d->bones().data())) << c.name;
+            EXPECT_LT(b.parent, int(&b - d->bones().data())) << c.name;  // parents come first
         Skeleton s(std::shared_ptr<const SkeletonData>(d.get(), [](const SkeletonData*) {}));
         for (const AnimationData& a : d->animations()) s.apply(a, 0.5f);
         s.updateWorldTransform();
@@ -462,33 +466,6 @@ TEST(SkeletonFaults, UnsupportedItemsAreListedInOneLine) {
 // The node
 // ---------------------------------------------------------------------------------------
 
-// Keeps every quad handed to the backend, and the blend of each draw.
-class CapturingRenderer final : public Renderer {
-public:
-    struct Draw {
-        BlendFunc blend;
-        std::vector<Quad> quads;
-    };
-    std::vector<Draw> draws;
-    bool drawsPixels() const override { return false; }
-
-protected:
-    bool backendCreateTexture(uint32_t, int, int, const uint8_t*) override { return true; }
-    void backendUpdateTexture(uint32_t, int, int, int, int, const uint8_t*) override {}
-    void backendDestroyTexture(uint32_t) override {}
-    bool backendCreateTarget(uint32_t, uint32_t, int, int) override { return true; }
-    void backendDestroyTarget(uint32_t) override {}
-    bool backendReadTarget(uint32_t, int, int, uint8_t*) override { return true; }
-    bool backendReadFrame(int, int, uint8_t*) override { return true; }
-    void backendBegin() override {}
-    void backendEnd() override {}
-    void backendBindTarget(uint32_t, Size, int, int, std::optional<Color4F>) override {}
-    void backendScissor(int, int, int, int) override {}
-    void backendDraw(uint32_t, BlendFunc blend, Shader, const Quad* q, size_t n) override {
-        draws.push_back({blend, std::vector<Quad>(q, q + n)});
-    }
-    void backendContextLost() override {}
-};
 
 class SkeletonNodeTest : public ::testing::Test {
 protected:
@@ -503,7 +480,7 @@ protected:
         assets::setRoots({});
     }
     // Draws the node alone into a frame and returns what reached the backend.
-    std::vector<CapturingRenderer::Draw> drawNode(Node* n) {
+    std::vector<salon::testing::RecordingRenderer::Draw> drawNode(Node* n) {
         renderer.draws.clear();
         renderer.beginFrame(768, 1024, {768, 1024});
         RenderContext ctx{&renderer, Rect(0, 0, 768, 1024)};
@@ -511,7 +488,7 @@ protected:
         renderer.endFrame();
         return renderer.draws;
     }
-    CapturingRenderer renderer;
+    salon::testing::RecordingRenderer renderer{false};  // sizes only, as the null renderer
 };
 
 void expectBone(const SkeletonNode& n, const std::string& bone, const BoneWorld& want, const std::string& what) {
@@ -662,6 +639,7 @@ TEST_F(SkeletonNodeTest, NodeTintSkinsAndBounds) {
     n->setScale(0);
     EXPECT_FALSE(n->boundingBox().containsPoint({211, -60}));
     n->setScale(1);
+    n->setPosition(211, 100);  // inside the view: quads outside it are culled
 
     // The node's opacity and colour tint every quad; the node transform places them.
     n->setOpacity(51);
@@ -673,7 +651,7 @@ TEST_F(SkeletonNodeTest, NodeTintSkinsAndBounds) {
     EXPECT_EQ(v.r, 51);
     EXPECT_EQ(v.g, 0);
     EXPECT_NEAR(v.x, 211 + 15, 1e-3f);
-    EXPECT_NEAR(v.y, -60 + 22, 1e-3f);
+    EXPECT_NEAR(v.y, 100 + 22, 1e-3f);
 
     // The blue skin replaces the arm; the default skin still supplies the hand.
     ASSERT_TRUE(n->setSkin("blue"));

@@ -35,6 +35,7 @@ Harness::Harness(HarnessOptions options) : options_(options) {
     const char* dir = mkdtemp(tmpl);
     dataDir_ = dir ? dir : "/tmp";
     eng::assets::setRoots({assetPackDir(), assetSourceDir()});
+    if (std::filesystem::is_directory(assetPackDir())) eng::image::setDecodedCacheDir(assetPackDir() + "/.decoded");
     eng::assets::setWritableDir(dataDir_);
     eng::assets::clearMissing();
     eng::random::seed(options_.seed);
@@ -67,6 +68,7 @@ Harness::~Harness() {
     d.setRenderer(nullptr);
     d.setAudio(nullptr);
     d.setSettings(nullptr);
+    eng::image::clearCache();
     renderer_.reset();
     gl_.reset();
     std::error_code ec;
@@ -148,6 +150,13 @@ std::vector<eng::Sprite*> Harness::sprites(const std::string& file) const {
 eng::Sprite* Harness::sprite(const std::string& file) const {
     auto all = sprites(file);
     return all.empty() ? nullptr : all.front();
+}
+
+void Harness::loseContext() {
+#if ENGINE_HAVE_GL
+    if (gl_ && gl_->context) gl_->context->recreateContext();
+#endif
+    director().graphicsContextLost();
 }
 
 void Harness::reopenSettings() { settings_->reload(); }

@@ -13,7 +13,9 @@ struct CapInsets {
 class NineSlice : public Sprite {
 public:
     static NineSlice* create(const std::string& file, CapInsets insets) { return eng::create<NineSlice>(file, insets); }
+    static NineSlice* createWithTexture(Texture* tex, CapInsets insets) { return eng::create<NineSlice>(tex, insets); }
     bool init(const std::string& file, CapInsets insets);
+    bool init(Texture* tex, CapInsets insets);
     CapInsets insets() const { return insets_; }
 
     void draw(RenderContext& ctx, const Affine& world, uint8_t opacity, Color3B color) override;
@@ -32,7 +34,9 @@ private:
 class ProgressBar : public Sprite {
 public:
     static ProgressBar* create(const std::string& file) { return eng::create<ProgressBar>(file); }
+    static ProgressBar* createWithTexture(Texture* tex) { return eng::create<ProgressBar>(tex); }
     bool init(const std::string& file);
+    bool init(Texture* tex) { return Sprite::init(tex); }
     void setPercentage(float p);  // 0..100
     float percentage() const { return percentage_; }
     void setMidpoint(Vec2 m) { midpoint_ = m; }

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/atlas_packer.h"
 #include "engine/geometry.h"
 #include "engine/ref.h"
 #include "engine/renderer.h"
@@ -63,14 +64,22 @@ public:
     // Drops textures no sprite uses any more.
     void removeUnused();
     void clear();
-    // Uploads every texture again (after the renderer's contextLost()).
+    // Uploads every texture again after the renderer's contextLost(): the cache's
+    // pictures and every texture made from pixels (labels, generated pictures).
     void reloadAll();
     size_t size() const { return byName_.size(); }
     // Pictures up to this side join shared atlas pages.
     static constexpr int kAtlasMaxSide = 256;
+    size_t atlasPages() const { return pages_.size(); }
 
 private:
+    // Puts a decoded picture into an atlas page; false when it does not fit any page.
+    bool pack(Texture& t, const Image& img);
+    void upload(Texture& t, const Image& img);
     std::unordered_map<std::string, RefPtr<Texture>> byName_;
+    std::vector<std::string> order_;  // load order, so a reload packs the pages the same way
+    AtlasPacker packer_;
+    std::vector<TextureId> pages_;
 };
 
 }  // namespace eng
