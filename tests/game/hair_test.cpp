@@ -280,12 +280,17 @@ TEST_F(HairSelection, BackKeyWaitsOneAndAHalfSecondsThenLeaves) {
 
     h->seconds(0.2);
     EXPECT_EQ(host.names().back(), "showMore");
+    const size_t hostBefore = host.names().size();
     h->back();
     EXPECT_FALSE(s->isKeypadEnabled());
     EXPECT_FALSE(s->isTouchEnabled());
-    ASSERT_FALSE(h->audio().calls().empty());
-    EXPECT_EQ(h->audio().calls().back().op, "stopAllEffects");
-    EXPECT_EQ(host.names().back(), "showMore");  // the promotion button stays on this road
+    // The road builds the selection at once: its set-up starts its music and records its
+    // screen view after this screen's own calls.
+    const auto& audio = h->audio().calls();
+    EXPECT_TRUE(std::any_of(audio.begin(), audio.end(), [](const auto& c) { return c.op == "stopAllEffects"; }));
+    const std::vector<std::string> names = host.names();
+    const std::vector<std::string> after(names.begin() + static_cast<long>(hostBefore), names.end());
+    EXPECT_EQ(std::count(after.begin(), after.end(), "hideMore"), 0);  // the promotion button stays on this road
 }
 
 TEST_F(HairSelection, BackButtonSpinsAwayThenLeaves) {
