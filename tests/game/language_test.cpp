@@ -246,6 +246,7 @@ class CloseButton : public Chooser, public ::testing::WithParamInterface<CloseCa
 TEST_P(CloseButton, ActsWhereTheTouchEnds) {
     const CloseCase c = GetParam();
     LanguageSelection* chooser = openAlone();
+    const eng::RefPtr<LanguageSelection> keep(chooser);  // the scene lets it go when it closes
     eng::Node* parent = chooser->parent();
     host.clear();
     harness->down(c.down);
