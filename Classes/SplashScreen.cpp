@@ -2,11 +2,12 @@
 #include "SplashScreen.h"
 
 #include "GameGlobals.h"
+#include "SceneRoutes.h"
 #include "demoClass.h"
 #include "engine/director.h"
 #include "engine/log.h"
 
-eng::Scene* (*SplashScreen::nextScene)() = nullptr;
+eng::Scene* (*SplashScreen::nextScene)() = &routes::titleScreen;
 
 SplashScreen::~SplashScreen() = default;
 

@@ -16,8 +16,8 @@ public:
     // Replaces the running scene by nextScene() at once, without a transition.
     void RunMyScene();
 
-    // The scene that follows the splash (the title screen's scene constructor). When
-    // unset, RunMyScene writes a log line and the splash stays.
+    // The scene that follows the splash: the title screen's road (routes::titleScreen).
+    // When unset, or when it gives no scene, the splash stays (with a log line).
     static eng::Scene* (*nextScene)();
 
     eng::Sprite* splashPicture() const { return splash_; }

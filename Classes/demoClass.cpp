@@ -5,54 +5,10 @@
 
 #include "GameGlobals.h"
 #include "HostBridge.h"
+#include "engine/actions.h"
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/settings.h"
-
-#if __has_include("engine/actions.h")
-#include "engine/actions.h"
-namespace {
-eng::Action* scaleTo(float duration, float sx, float sy) { return eng::ScaleTo::create(duration, sx, sy); }
-}  // namespace
-#else
-#include <algorithm>
-
-#include "engine/action.h"
-#include "engine/node.h"
-namespace {
-// Until the engine's action library is available: a linear scale-to over a duration.
-class ScaleToAction final : public eng::FiniteTimeAction {
-public:
-    bool init(float duration, float sx, float sy) {
-        duration_ = duration;
-        endX_ = sx;
-        endY_ = sy;
-        return true;
-    }
-    void startWithTarget(eng::Node* target) override {
-        eng::Action::startWithTarget(target);
-        startX_ = target->scaleX();
-        startY_ = target->scaleY();
-        elapsed_ = 0;
-    }
-    void step(float dt) override {
-        elapsed_ += dt;
-        update(duration_ > 0 ? static_cast<float>(std::min(1.0, elapsed_ / duration_)) : 1.0f);
-    }
-    void update(float t) override {
-        if (!target_) return;
-        if (isDone()) t = 1;
-        target_->setScale(startX_ + (endX_ - startX_) * t, startY_ + (endY_ - startY_) * t);
-    }
-    bool isDone() const override { return elapsed_ + 1e-6 >= duration_; }
-
-private:
-    float startX_ = 1, startY_ = 1, endX_ = 1, endY_ = 1;
-    double elapsed_ = 0;
-};
-eng::Action* scaleTo(float duration, float sx, float sy) { return eng::create<ScaleToAction>(duration, sx, sy); }
-}  // namespace
-#endif
 
 void demoClass::My_LanguageCodeIs(int languageId) {
     char text[16];
@@ -95,7 +51,7 @@ void demoClass::ScaleMyView_Global() {
     eng::gameLog("Scale : %f", s);
     if (s != scene->scaleY()) {
         scene->setScaleY(1);
-        scene->runAction(scaleTo(0.5f, 1.0f, s));
+        scene->runAction(eng::ScaleTo::create(0.5f, 1.0f, s));
         store.setFloat(settings_key::Scale_Ratio, s);
         store.flush();
     }

@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
     }
 
     eng::assets::setRoots({envOr("SALON_ASSET_PACK", SALON_ASSET_PACK_DIR), envOr("SALON_ASSET_SRC", SALON_ASSET_SRC_DIR)});
+    eng::image::setDecodedCacheDir(eng::assets::roots().front() + "/.decoded");
     if (!o.dataDir.empty()) {
         ::mkdir(o.dataDir.c_str(), 0755);
         eng::assets::setWritableDir(o.dataDir);
@@ -153,6 +154,7 @@ int main(int argc, char** argv) {
         if (!audio) audio = std::make_unique<eng::RecordingAudio>();
         director.setRenderer(renderer.get());
         director.setAudio(audio.get());
+        director.setDrawableSize(window->pixelWidth(), window->pixelHeight());
         if (!startContent(o, o.frameW, o.frameH)) return 1;
         bool quit = false;
         eng::DesktopWindow::Events ev;
@@ -164,6 +166,7 @@ int main(int argc, char** argv) {
             if (key == 'b') input.banner(89);
             if (key == 0x4000003A /* F1 */) input.shot("window-" + std::to_string(director.frameCount()));
         };
+        ev.resized = [&](int w, int h) { director.setDrawableSize(w, h); };
         ev.quit = [&] { quit = true; };
         while (!quit && window->poll(ev)) {
             runner.frame();

@@ -173,7 +173,8 @@ void Director::step(float dt) {
 
 void Director::drawScene() {
     if (!renderer_) return;
-    renderer_->beginFrame(static_cast<int>(frame_.width), static_cast<int>(frame_.height), design_, clear_);
+    const Size px = drawable_.width > 0 && drawable_.height > 0 ? drawable_ : frame_;
+    renderer_->beginFrame(static_cast<int>(px.width), static_cast<int>(px.height), design_, clear_);
     if (running_) {
         RenderContext ctx{renderer_, Rect(0, 0, design_.width, design_.height)};
         running_->visit(ctx, Affine::identity(), 255, Color3B::white());
@@ -330,6 +331,7 @@ void Director::reset() {
     actions_.beginFrame(0);
     animating_ = true;
     design_ = {768, 1024};
+    drawable_ = {0, 0};
 }
 
 }  // namespace eng

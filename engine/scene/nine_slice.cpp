@@ -56,6 +56,12 @@ void NineSlice::draw(RenderContext& ctx, const Affine& world, uint8_t opacity, C
         ctx.renderer->drawQuads(t.id(), blendFunc(), Shader::TextureColor, quads.data(), quads.size());
 }
 
+bool NineSlice::init(Texture* tex, CapInsets insets) {
+    if (!Sprite::init(tex)) return false;
+    insets_ = insets;
+    return true;
+}
+
 bool ProgressBar::init(const std::string& file) { return Sprite::init(file); }
 
 void ProgressBar::setPercentage(float p) { percentage_ = std::clamp(p, 0.0f, 100.0f); }

@@ -37,12 +37,13 @@ class Reader {
 public:
     Reader(const PlistDict& d, const std::string& what) : dict_(d), what_(what) {}
 
-    // The key's number, or nullopt when absent or unusable (warned).
-    std::optional<double> number(const char* key) const {
+    // The key's number, or nullopt when absent or unusable (warned unless `quiet`).
+    std::optional<double> number(const char* key, bool quiet = false) const {
         const PlistValue* v = dict_.find(key);
         if (!v) return std::nullopt;
         const std::optional<double> n = v->toNumber();
         if (n && std::isfinite(*n)) return std::fmax(-kMaxMagnitude, std::fmin(kMaxMagnitude, *n));
+        if (quiet) return std::nullopt;
         if (v->isString()) {
             std::string text = v->asString().substr(0, 40);
             for (char& c : text)
@@ -121,7 +122,7 @@ std::optional<ParticleConfig> parseConfig(const PlistDict& dict, const std::stri
     const Reader r(dict, what);
     ParticleConfig c;
 
-    const std::optional<double> maxP = r.number("maxParticles");
+    const std::optional<double> maxP = r.number("maxParticles", true);  // one line below
     if (!maxP || std::trunc(*maxP) < 1) {
         if (maxP)
             ENG_LOGE("particles: %s: maxParticles is %g, must be at least 1; not loaded", what.c_str(), *maxP);

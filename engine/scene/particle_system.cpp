@@ -1,6 +1,7 @@
 // ParticleSystem: the scene node around a ParticleEmitter. Files are parsed once per
 // asset name and their picture made once (shared by every system of that file, so bursts
-// of one file batch and cost no new upload). Particles live in world, parent or own space
+// of one file batch and cost no new upload); embedded pictures keep their pixels so a
+// lost context only costs an upload at the next draw. Particles live in world, parent or own space
 // by position type; drawing maps them into the node's space, then through the visit's
 // transform, so the node's scale and rotation apply and render targets work.
 #include <algorithm>
@@ -18,9 +19,13 @@ namespace {
 
 constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
 
+// A parsed file. Pictures from files are looked up in the TextureCache by name at each
+// creation (so clearing that cache never leaves a system with a dropped texture); pictures
+// of our own (embedded, the dot) are kept here with their pixels.
 struct CacheEntry {
     std::shared_ptr<const ParticleConfig> config;
-    RefPtr<Texture> texture;
+    PictureSource own;
+    std::string textureName;
 };
 
 // Never destroyed: textures must not be released after the renderer is gone at exit.
@@ -28,15 +33,15 @@ std::unordered_map<std::string, CacheEntry>& fileCache() {
     static auto* cache = new std::unordered_map<std::string, CacheEntry>();
     return *cache;
 }
-RefPtr<Texture>& defaultDotSlot() {
-    static auto* dot = new RefPtr<Texture>();
+PictureSource& defaultDotSlot() {
+    static auto* dot = new PictureSource();
     return *dot;
 }
 
 // A white dot with a soft edge, for systems whose picture is missing.
-Texture* defaultDot() {
-    RefPtr<Texture>& slot = defaultDotSlot();
-    if (!slot) {
+PictureSource defaultDot() {
+    PictureSource& slot = defaultDotSlot();
+    if (!slot.texture) {
         constexpr int kSide = 32;
         Image img;
         img.width = img.height = kSide;
@@ -52,9 +57,10 @@ Texture* defaultDot() {
             }
         }
         img.premultiplied = true;
-        slot = Texture::fromImage(img, "particle default dot");
+        slot.texture = Texture::fromImage(img, "particle default dot");
+        slot.pixels = std::make_shared<const Image>(std::move(img));
     }
-    return slot.get();
+    return slot;
 }
 
 bool hasText(const std::string& s) {
@@ -66,7 +72,8 @@ bool hasText(const std::string& s) {
 // The picture of a config: the embedded image, else the file (relative to `dir`), else
 // the default dot. Each failure logs one line; falling back to the dot after a logged
 // failure adds none.
-Texture* loadTexture(const ParticleConfig& c, const std::string& dir, const std::string& what) {
+PictureSource loadTexture(const ParticleConfig& c, const std::string& dir, const std::string& what,
+                          std::string* fileName = nullptr) {
     bool logged = false;
     std::optional<Image> img;
     if (!c.textureImageBytes.empty()) {
@@ -77,10 +84,17 @@ Texture* loadTexture(const ParticleConfig& c, const std::string& dir, const std:
         logged = !img;
     }
     if (img) {
-        if (Texture* t = Texture::fromImage(*img, what + " (embedded picture)")) return t;
+        PictureSource p;
+        p.texture = Texture::fromImage(*img, what + " (embedded picture)");
+        p.pixels = std::make_shared<const Image>(std::move(*img));
+        return p;
     }
     if (!c.textureFileName.empty()) {
-        if (Texture* t = TextureCache::instance().get(dir + c.textureFileName)) return t;
+        // The texture cache uploads its pictures again after a lost context itself.
+        if (Texture* t = TextureCache::instance().get(dir + c.textureFileName)) {
+            if (fileName) *fileName = dir + c.textureFileName;
+            return {t, nullptr};
+        }
         logged = true;  // the texture cache named the missing file
     }
     if (!logged) ENG_LOGW("particles: %s: no picture; drawing a plain dot", what.c_str());
@@ -97,7 +111,7 @@ ParticleSystem::~ParticleSystem() = default;
 
 void ParticleSystem::clearCache() {
     fileCache().clear();
-    defaultDotSlot().reset();
+    defaultDotSlot() = PictureSource();
 }
 
 bool ParticleSystem::init(const std::string& plistFile) {
@@ -110,15 +124,25 @@ bool ParticleSystem::init(const std::string& plistFile) {
         if (!cfg) return false;
         const size_t slash = plistFile.rfind('/');
         const std::string dir = slash == std::string::npos ? std::string() : plistFile.substr(0, slash + 1);
-        RefPtr<Texture> tex = loadTexture(*cfg, dir, plistFile);
+        std::string textureName;
+        PictureSource picture = loadTexture(*cfg, dir, plistFile, &textureName);
+        if (!textureName.empty()) picture = PictureSource();
         // The picture is decoded: the shared config need not keep its text.
         cfg->textureImageData.clear();
         cfg->textureImageData.shrink_to_fit();
         cfg->textureImageBytes.clear();
         cfg->textureImageBytes.shrink_to_fit();
-        it = cache.emplace(plistFile, CacheEntry{std::make_shared<const ParticleConfig>(std::move(*cfg)), tex}).first;
+        it = cache.emplace(plistFile, CacheEntry{std::make_shared<const ParticleConfig>(std::move(*cfg)), std::move(picture), textureName}).first;
     }
-    return init(it->second.config, it->second.texture.get());
+    const CacheEntry& e = it->second;
+    PictureSource picture = e.own;
+    if (!e.textureName.empty()) {
+        Texture* t = TextureCache::instance().get(e.textureName);
+        picture = t ? PictureSource{t, nullptr} : defaultDot();
+    }
+    if (!init(e.config, picture.texture.get())) return false;
+    picture_ = std::move(picture);
+    return true;
 }
 
 bool ParticleSystem::init(std::shared_ptr<const ParticleConfig> config, Texture* texture) {
@@ -128,13 +152,13 @@ bool ParticleSystem::init(std::shared_ptr<const ParticleConfig> config, Texture*
         return false;
     }
     if (!Node::init()) return false;
-    texture_ = texture ? texture : loadTexture(*config, std::string(), "particle config");
+    picture_ = texture ? PictureSource{texture, nullptr} : loadTexture(*config, std::string(), "particle config");
     emitter_ = std::make_unique<ParticleEmitter>(std::move(config));
     scheduleUpdate();
     return true;
 }
 
-void ParticleSystem::setTexture(Texture* t) { texture_ = t ? t : defaultDot(); }
+void ParticleSystem::setTexture(Texture* t) { picture_ = t ? PictureSource{t, nullptr} : defaultDot(); }
 
 void ParticleSystem::setPositionType(ParticlePositionType t) {
     if (t == positionType_) return;
@@ -185,12 +209,15 @@ void ParticleSystem::draw(RenderContext& ctx, const Affine& world, uint8_t opaci
     const Affine toNode = spaceToNode(positionType_);
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
     TextureId tex;
-    if (texture_) {
-        tex = texture_->id();
-        u0 = texture_->u0();
-        v0 = texture_->v0();
-        u1 = texture_->u1();
-        v1 = texture_->v1();
+    if (Texture* t = picture_.texture.get()) {
+        // A picture of our own whose upload was lost with the context (or made on another
+        // renderer) is uploaded again from its pixels.
+        if (picture_.pixels && !ctx.renderer->isValid(t->id())) t->setImage(*picture_.pixels);
+        tex = t->id();
+        u0 = t->u0();
+        v0 = t->v0();
+        u1 = t->u1();
+        v1 = t->v1();
     }
     const float op = opacity / 255.0f;
     const float tr = color.r / 255.0f, tg = color.g / 255.0f, tb = color.b / 255.0f;

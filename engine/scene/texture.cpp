@@ -2,6 +2,8 @@
 // the picture's size is read, from the PNG header.
 #include "engine/texture.h"
 
+#include <algorithm>
+
 #include "engine/director.h"
 #include "engine/image.h"
 #include "engine/log.h"
@@ -72,7 +74,7 @@ Texture* TextureCache::get(const std::string& name) {
 
     auto* t = new Texture();
     t->name_ = name;
-    if (Renderer* r = drawingRenderer()) {
+    if (drawingRenderer()) {
         std::shared_ptr<const Image> img = image::loadAsset(name);
         if (!img) {
             t->release();
@@ -81,8 +83,8 @@ Texture* TextureCache::get(const std::string& name) {
         t->width_ = img->width;
         t->height_ = img->height;
         t->opaque_ = allOpaque(*img);
-        t->id_ = r->createTexture(img->width, img->height, img->rgba.data());
-        t->pixels_ = std::move(img);
+        t->pixels_ = img;
+        upload(*t, *img);
     } else {
         auto size = image::assetSize(name);
         if (!size) {
@@ -98,27 +100,82 @@ Texture* TextureCache::get(const std::string& name) {
         }
     }
     byName_.emplace(name, RefPtr<Texture>(t));
+    order_.push_back(name);
     t->release();  // the cache holds the one reference
     return t;
 }
 
+void TextureCache::upload(Texture& t, const Image& img) {
+    if (pack(t, img)) return;
+    Renderer* r = Director::instance().renderer();
+    t.shared_ = false;
+    t.ownsId_ = true;
+    t.u0_ = t.v0_ = 0;
+    t.u1_ = t.v1_ = 1;
+    t.id_ = r->createTexture(img.width, img.height, img.rgba.data());
+}
+
+bool TextureCache::pack(Texture& t, const Image& img) {
+    // Small pictures share pages, so that consecutive sprites batch into one draw.
+    if (img.width > kAtlasMaxSide || img.height > kAtlasMaxSide) return false;
+    Renderer* r = Director::instance().renderer();
+    auto place = packer_.insert(img.width, img.height);
+    if (!place) return false;
+    const AtlasPacker::Options& o = packer_.options();
+    while (static_cast<int>(pages_.size()) <= place->page) {
+        TextureId page = r->createTexture(o.pageWidth, o.pageHeight, nullptr);
+        if (!page) return false;
+        pages_.push_back(page);
+    }
+    const TextureId page = pages_[static_cast<size_t>(place->page)];
+    if (!r->updateTexture(page, place->x, place->y, img.width, img.height, img.rgba.data())) return false;
+    const float pw = static_cast<float>(o.pageWidth), ph = static_cast<float>(o.pageHeight);
+    t.id_ = page;
+    t.shared_ = true;
+    t.ownsId_ = false;  // the page belongs to the cache
+    t.u0_ = place->x / pw;
+    t.v0_ = place->y / ph;
+    t.u1_ = (place->x + img.width) / pw;
+    t.v1_ = (place->y + img.height) / ph;
+    return true;
+}
+
 void TextureCache::removeUnused() {
+    // Pictures of their own go; atlas pictures keep their place (pages are not repacked).
     for (auto it = byName_.begin(); it != byName_.end();) {
-        if (it->second->refCount() == 1)
+        if (it->second->refCount() == 1 && !it->second->shared()) {
+            order_.erase(std::remove(order_.begin(), order_.end(), it->first), order_.end());
             it = byName_.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
 }
 
-void TextureCache::clear() { byName_.clear(); }
+void TextureCache::clear() {
+    byName_.clear();
+    order_.clear();
+    Renderer* r = Director::instance().renderer();
+    for (TextureId page : pages_)
+        if (r && r->isValid(page)) r->destroyTexture(page);
+    pages_.clear();
+    packer_.clear();
+}
 
 void TextureCache::reloadAll() {
     Renderer* r = Director::instance().renderer();
     if (!r) return;
-    for (auto& [name, tex] : byName_) {
-        const uint8_t* px = tex->pixels_ ? tex->pixels_->rgba.data() : nullptr;
-        tex->id_ = r->createTexture(tex->width_, tex->height_, px);
+    // The old pages died with the context: pack everything again in load order.
+    pages_.clear();
+    packer_.clear();
+    for (const std::string& name : order_) {
+        auto it = byName_.find(name);
+        if (it == byName_.end()) continue;
+        Texture& tex = *it->second;
+        if (tex.pixels_)
+            upload(tex, *tex.pixels_);
+        else
+            tex.id_ = r->createTexture(tex.width_, tex.height_, nullptr);
     }
 }
 

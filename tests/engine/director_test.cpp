@@ -132,15 +132,16 @@ TEST_F(Frames, UnschedulingItselfAndRemovingItsNodeInsideACallbackIsSafe) {
 }
 
 TEST_F(Frames, ReplaceSceneTakesEffectNextFrame) {
-    Scene* a = Scene::create();
-    d.runWithScene(a);
+    RefPtr<Scene> a = Scene::create();  // held here: the director drops it once replaced
+    d.runWithScene(a.get());
     frames(1);
     Scene* b = Scene::create();  // made and handed over in the same frame, as screens do
     d.replaceScene(b);
-    EXPECT_EQ(d.runningScene(), a);
+    EXPECT_EQ(d.runningScene(), a.get());
     frames(1);
     EXPECT_EQ(d.runningScene(), b);
     EXPECT_FALSE(a->isRunning());
+    EXPECT_EQ(a->refCount(), 1u);  // the outgoing scene is gone but for this reference
 }
 
 TEST_F(Frames, RoundFadeSwapsAtItsMidpointAndBlocksInput) {

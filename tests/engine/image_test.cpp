@@ -506,3 +506,47 @@ TEST(ImageAssets, LoadAssetCachesAndSavePngWritesAtomically) {
     eng::assets::setRoots({});
     fs::remove_all(dir);
 }
+
+TEST(DecodedCache, SecondLoadReadsTheCacheAndAnEditedPictureIsDecodedAgain) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("salon-decoded-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "cache");
+    eng::Image img;
+    img.width = 3;
+    img.height = 2;
+    img.rgba = {255, 0, 0, 128, 0, 255, 0, 255, 0, 0, 255, 0, 9, 9, 9, 9, 1, 2, 3, 255, 200, 100, 50, 100};
+    ASSERT_TRUE(eng::image::savePng(img, (root / "p.png").string()));
+    eng::assets::setRoots({root.string()});
+    eng::image::setDecodedCacheDir((root / "cache").string());
+    eng::image::clearCache();
+
+    auto first = eng::image::loadAsset("p.png");
+    ASSERT_TRUE(first);
+    ASSERT_EQ(std::distance(fs::directory_iterator(root / "cache"), fs::directory_iterator()), 1);
+    eng::image::clearCache();
+    auto second = eng::image::loadAsset("p.png");  // from the cache file
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->rgba, first->rgba);
+    EXPECT_TRUE(second->premultiplied);
+    EXPECT_EQ(second->rgba[0], 128);  // red 255 at alpha 128, premultiplied
+
+    img.rgba[0] = 0;  // the picture changes: a new entry, never the stale one
+    ASSERT_TRUE(eng::image::savePng(img, (root / "p.png").string()));
+    eng::image::clearCache();
+    auto third = eng::image::loadAsset("p.png");
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->rgba[0], 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "cache"), fs::directory_iterator()), 2);
+
+    // A damaged cache entry is ignored (the PNG is decoded again).
+    for (auto& e : fs::directory_iterator(root / "cache")) fs::resize_file(e.path(), 10);
+    eng::image::clearCache();
+    auto fourth = eng::image::loadAsset("p.png");
+    ASSERT_TRUE(fourth);
+    EXPECT_EQ(fourth->rgba, third->rgba);
+
+    eng::image::setDecodedCacheDir("");
+    eng::image::clearCache();
+    fs::remove_all(root);
+}

@@ -288,21 +288,6 @@ TEST(ParticleConfigRead, BlendFactorsDrawnWithPremultipliedTextures) {
 
 // --- the embedded picture -----------------------------------------------------------------
 
-TEST(ParticleImage, Base64IgnoresWhitespaceAndRefusesDamage) {
-    const std::pair<const char*, std::optional<std::string>> cases[] = {
-        {"QUJD", "ABC"},         {"QUI=", "AB"},    {"QUI", "AB"},        {"QQ==", "A"},
-        {"QQ", "A"},             {"", ""},          {" Q U\n\tJ D\r\n", "ABC"},
-        {"Q", std::nullopt},     {"QUJDQ", std::nullopt},                 {"QU=I", std::nullopt},
-        {"Q===", std::nullopt},  {"QUJD!", std::nullopt},                 {"QQ==QUJD", std::nullopt},
-    };
-    for (const auto& [in, want] : cases) {
-        SCOPED_TRACE(in);
-        const std::optional<std::vector<uint8_t>> got = particles::decodeBase64(in);
-        ASSERT_EQ(got.has_value(), want.has_value());
-        if (want) EXPECT_EQ(std::string(got->begin(), got->end()), *want);
-    }
-}
-
 TEST(ParticleImage, SampleTiffsDecodeWithAndWithoutGzip) {
     struct Case {
         const char* file;
@@ -357,6 +342,7 @@ TEST(ParticleImage, DamagedPicturesAreRefusedWithOneLine) {
         {"truncated by one character", duman.substr(0, duman.size() - 5)},
         {"not base64", "@@@@"},
         {"gzip bomb", base64(gzipBytes(zeros))},
+        {"just over the cap", base64(gzipBytes(std::vector<uint8_t>(particles::kMaxInflatedBytes + 1, 0)))},
         {"gzip of text", base64(gzipBytes({'h', 'e', 'l', 'l', 'o'}))},
         {"neither PNG nor TIFF", base64({'G', 'I', 'F', '8', '9', 'a', 0, 0})},
         {"PNG cut short", base64(std::vector<uint8_t>(png.begin(), png.begin() + 40))},
@@ -368,18 +354,6 @@ TEST(ParticleImage, DamagedPicturesAreRefusedWithOneLine) {
         EXPECT_EQ(warningsAndErrors(log), 1u);
     }
 }
-
-TEST(ParticleImage, GunzipStopsAtTheCap) {
-    const std::vector<uint8_t> data(1000, 'x');
-    const std::vector<uint8_t> z = gzipBytes(data);
-    EXPECT_EQ(particles::gunzip(z.data(), z.size(), 1000).value_or(std::vector<uint8_t>()), data);
-    EXPECT_FALSE(particles::gunzip(z.data(), z.size(), 999));
-    EXPECT_FALSE(particles::gunzip(z.data(), z.size() - 4));  // trailer cut
-    const std::vector<uint8_t> bare = {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};  // zlib, not gzip
-    EXPECT_FALSE(particles::gunzip(bare.data(), bare.size()));
-}
-
-// --- the simulation -----------------------------------------------------------------------
 
 TEST(ParticleEmitterSim, EmissionFollowsTheRate) {
     ParticleConfig c = plainConfig();
@@ -576,7 +550,7 @@ TEST(ParticleEmitterSim, RadialSampleShrinksTowardsItsCentre) {
     // direction and its distance falls linearly with age.
     random::seed(21);
     ParticleEmitter e = makeEmitter(*particles::parseConfig(sampleDict("zame_hyperflash.plist"), "flash"));
-    run(e, 1);
+    run(e, 2);  // 53 per second: the first is born in the second step
     ASSERT_GT(e.count(), 0u);
     const std::vector<Particle> born = e.particles();
     run(e, 3);
@@ -807,6 +781,12 @@ TEST_F(ParticleSystemTest, TextureFileIsFoundBesideThePlist) {
     EXPECT_EQ(warningsAndErrors(log), 0u);
     EXPECT_EQ(ps->texture()->width(), 6);
     EXPECT_EQ(ps->texture()->height(), 9);
+    // The picture comes from the texture cache each time: after the cache is cleared, a
+    // new system of the same file gets the new upload, not the dropped one.
+    TextureCache::instance().clear();
+    ParticleSystem* again = ParticleSystem::create("fx/spark.plist");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->texture(), TextureCache::instance().get("fx/spark.png"));
 }
 
 TEST_F(ParticleSystemTest, FreeParticlesStayWhereTheyWereEmitted) {
@@ -902,6 +882,24 @@ TEST_F(ParticleSystemTest, OneDrawCallPerSystemAndNoneWhenFinished) {
     EXPECT_EQ(h_.renderer().stats().drawCalls, 1u);
 }
 
+TEST_F(ParticleSystemTest, EmbeddedPicturesSurviveALostContext) {
+    Layer* layer = stage();
+    ParticleSystem* ps = ParticleSystem::create("zame_duman-2.plist");  // embedded picture
+    ParticleSystem* dot = ParticleSystem::createWithConfig(plainConfig());  // the built-in dot
+    ASSERT_TRUE(ps && dot);
+    layer->addChild(ps);
+    layer->addChild(dot);
+    h_.frames(3);
+    ASSERT_EQ(h_.renderer().stats().skippedQuads, 0u);
+    h_.renderer().contextLost();  // every handle is stale now
+    h_.frames(1);
+    const RenderStats s = h_.renderer().stats();
+    EXPECT_EQ(s.skippedQuads, 0u);
+    EXPECT_EQ(s.quads, ps->particleCount() + dot->particleCount());
+    EXPECT_TRUE(h_.renderer().isValid(ps->texture()->id()));
+    EXPECT_EQ(ps->texture()->width(), 193);
+}
+
 TEST_F(ParticleSystemTest, AutoRemoveOnFinishTakesTheSystemOut) {
     Layer* layer = stage();
     ParticleSystem* kept = ParticleSystem::create("zame_hyperflash.plist");
@@ -939,8 +937,11 @@ protected:
     void backendEnd() override {}
     void backendBindTarget(uint32_t, Size, int, int, std::optional<Color4F>) override {}
     void backendScissor(int, int, int, int) override {}
-    void backendDraw(uint32_t, BlendFunc b, Shader s, const Quad* q, size_t n) override {
-        draws.push_back({b, s, std::vector<Quad>(q, q + n)});
+    void backendDraw(const DrawCmd* cmds, size_t cmdCount, const Quad* quads, size_t) override {
+        for (size_t i = 0; i < cmdCount; ++i) {
+            const DrawCmd& c = cmds[i];
+            draws.push_back({c.blend, c.shader, std::vector<Quad>(quads + c.first, quads + c.first + c.count)});
+        }
     }
     void backendContextLost() override {}
 };

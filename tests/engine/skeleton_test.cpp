@@ -320,7 +320,9 @@ TEST_P(SkeletonRig, HideKeyAndLoadScale) {
     Skeleton s2(d2);
     expectWorld(world(s2, "lower"), {0, -1, 1, 0, 20, 40}, "lower at scale 2");
     EXPECT_FLOAT_EQ(d2->bones()[1].length, 40);
-    EXPECT_FLOAT_EQ(d2->attachments()[0].width, 48);
+    const int arm = d2->skins()[size_t(d2->defaultSkin())].find(d2->findSlot("arm"), "arm");
+    ASSERT_GE(arm, 0);
+    EXPECT_FLOAT_EQ(d2->attachments()[size_t(arm)].width, 48);
     s2.apply(*d2->findAnimation("swing"), 1);
     s2.updateWorldTransform();
     const Vec2 lp = world(s2, "upper").apply({80, 8});
@@ -418,7 +420,7 @@ TEST(SkeletonFaults, OneLineEachAndTheRestLoads) {
         EXPECT_EQ(d->bones().size(), c.bones) << c.name;
         EXPECT_EQ(d->slots().size(), c.slots) << c.name;
         for (const BoneData& b : d->bones())
-            if (b.parent >= 0) EXPECT_LT(size_t(b.parent), size_t(&b - d->bones().data())) << c.name;
+            EXPECT_LT(b.parent, int(&b - d->bones().data())) << c.name;  // parents come first
         Skeleton s(std::shared_ptr<const SkeletonData>(d.get(), [](const SkeletonData*) {}));
         for (const AnimationData& a : d->animations()) s.apply(a, 0.5f);
         s.updateWorldTransform();
@@ -484,8 +486,10 @@ protected:
     void backendEnd() override {}
     void backendBindTarget(uint32_t, Size, int, int, std::optional<Color4F>) override {}
     void backendScissor(int, int, int, int) override {}
-    void backendDraw(uint32_t, BlendFunc blend, Shader, const Quad* q, size_t n) override {
-        draws.push_back({blend, std::vector<Quad>(q, q + n)});
+    void backendDraw(const DrawCmd* cmds, size_t n, const Quad* quads, size_t) override {
+        for (size_t i = 0; i < n; ++i)
+            draws.push_back({cmds[i].blend, std::vector<Quad>(quads + cmds[i].first,
+                                                              quads + cmds[i].first + cmds[i].count)});
     }
     void backendContextLost() override {}
 };
@@ -662,6 +666,7 @@ TEST_F(SkeletonNodeTest, NodeTintSkinsAndBounds) {
     n->setScale(0);
     EXPECT_FALSE(n->boundingBox().containsPoint({211, -60}));
     n->setScale(1);
+    n->setPosition(211, 100);  // inside the view: quads outside it are culled
 
     // The node's opacity and colour tint every quad; the node transform places them.
     n->setOpacity(51);
@@ -673,7 +678,7 @@ TEST_F(SkeletonNodeTest, NodeTintSkinsAndBounds) {
     EXPECT_EQ(v.r, 51);
     EXPECT_EQ(v.g, 0);
     EXPECT_NEAR(v.x, 211 + 15, 1e-3f);
-    EXPECT_NEAR(v.y, -60 + 22, 1e-3f);
+    EXPECT_NEAR(v.y, 100 + 22, 1e-3f);
 
     // The blue skin replaces the arm; the default skin still supplies the hand.
     ASSERT_TRUE(n->setSkin("blue"));

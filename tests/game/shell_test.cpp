@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,7 @@ class Shell : public ::testing::Test {
 protected:
     void SetUp() override {
         resetGameGlobals();
+        defaultNextScene = SplashScreen::nextScene;
         SplashScreen::nextScene = nullptr;
         g_nextSceneCalls = 0;
         g_nextScene = nullptr;
@@ -79,7 +81,7 @@ protected:
         eng::Application::setMessageBoxHook({});
         bridge.reset();
         harness.reset();
-        SplashScreen::nextScene = nullptr;
+        SplashScreen::nextScene = defaultNextScene;
         resetGameGlobals();
     }
 
@@ -98,6 +100,7 @@ protected:
     RecordingHostBridge host;
     std::unique_ptr<ScopedHostBridge> bridge;
     std::string deviceCode = "en";
+    eng::Scene* (*defaultNextScene)() = nullptr;
 };
 
 // --- screen profile ---------------------------------------------------------------------------
@@ -107,6 +110,8 @@ struct ProfileCase {
     bool iphone5, iphone6;
     int i5Height;
 };
+
+void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.w << "x" << c.h; }
 
 class ScreenProfile : public Shell, public ::testing::WithParamInterface<ProfileCase> {};
 
@@ -174,6 +179,8 @@ struct LanguageCase {
     int expected;
     bool logsOutOfRange;
 };
+
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
 
 class LaunchLanguage : public Shell, public ::testing::WithParamInterface<LanguageCase> {};
 
@@ -347,6 +354,8 @@ struct VolumeCase {
     float musicVolume, effectsVolume;
 };
 
+void PrintTo(const VolumeCase& c, std::ostream* os) { *os << "music " << c.music << ", effects " << c.effects; }
+
 class Foreground : public Shell, public ::testing::WithParamInterface<VolumeCase> {};
 
 TEST_P(Foreground, ResumesTheMusicAtTheSwitchedVolumes) {
@@ -410,6 +419,15 @@ TEST_F(Shell, SplashShowsItsPictureForOneAndAHalfSeconds) {
     EXPECT_EQ(running(), g_nextScene);
     harness->frames(120);
     EXPECT_EQ(g_nextSceneCalls, 1) << "the splash hands over once";
+}
+
+TEST_F(Shell, SplashHandsOverToTheTitleScreenRoad) {
+    SplashScreen::nextScene = defaultNextScene;
+    launch();
+    eng::Scene* first = running();
+    harness->seconds(2);
+    // Until the title screen exists its road gives no scene and says so.
+    EXPECT_TRUE(running() != first || harness->log().contains("route: the title screen is not built"));
 }
 
 TEST_F(Shell, SplashWithoutANextSceneStaysAndSaysSo) {

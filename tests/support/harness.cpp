@@ -35,6 +35,7 @@ Harness::Harness(HarnessOptions options) : options_(options) {
     const char* dir = mkdtemp(tmpl);
     dataDir_ = dir ? dir : "/tmp";
     eng::assets::setRoots({assetPackDir(), assetSourceDir()});
+    if (std::filesystem::is_directory(assetPackDir())) eng::image::setDecodedCacheDir(assetPackDir() + "/.decoded");
     eng::assets::setWritableDir(dataDir_);
     eng::assets::clearMissing();
     eng::random::seed(options_.seed);
@@ -67,6 +68,7 @@ Harness::~Harness() {
     d.setRenderer(nullptr);
     d.setAudio(nullptr);
     d.setSettings(nullptr);
+    eng::image::clearCache();
     renderer_.reset();
     gl_.reset();
     std::error_code ec;

@@ -68,6 +68,9 @@ public:
     // The frame in pixels; the design space (768 x 1024 unless set) is stretched over it.
     void setFrameSize(int w, int h);
     Size frameSize() const { return frame_; }
+    // Pixels actually drawn (a desktop window of another size than the frame the engine
+    // sees); 0 x 0 = the frame size.
+    void setDrawableSize(int w, int h) { drawable_ = Size(static_cast<float>(w), static_cast<float>(h)); }
     void setDesignSize(Size s) { design_ = s; }
     Size designSize() const { return design_; }  // what layers and scenes span
     Size winSize() const { return design_; }
@@ -141,6 +144,7 @@ private:
     Scheduler scheduler_;
     ActionManager actions_;
     Size frame_{768, 1024};
+    Size drawable_{0, 0};
     Size design_{768, 1024};
     RefPtr<Scene> running_;
     RefPtr<Scene> pending_;

@@ -61,5 +61,10 @@ std::shared_ptr<const Image> loadAsset(const std::string& name);
 std::optional<std::pair<int, int>> assetSize(const std::string& name);
 void clearCache();
 
+// Folder of the decoded-picture cache (premultiplied pixels keyed by a hash of each PNG's
+// bytes); empty (the default) turns it off. The player and tests put it in the asset pack.
+void setDecodedCacheDir(const std::string& dir);
+const std::string& decodedCacheDir();
+
 }  // namespace image
 }  // namespace eng

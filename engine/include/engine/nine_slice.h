@@ -13,7 +13,9 @@ struct CapInsets {
 class NineSlice : public Sprite {
 public:
     static NineSlice* create(const std::string& file, CapInsets insets) { return eng::create<NineSlice>(file, insets); }
+    static NineSlice* createWithTexture(Texture* tex, CapInsets insets) { return eng::create<NineSlice>(tex, insets); }
     bool init(const std::string& file, CapInsets insets);
+    bool init(Texture* tex, CapInsets insets);
     CapInsets insets() const { return insets_; }
 
     void draw(RenderContext& ctx, const Affine& world, uint8_t opacity, Color3B color) override;

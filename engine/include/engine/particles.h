@@ -20,11 +20,15 @@
 // - Emission: rate = maxParticles / particleLifespan (or a positive `emissionRate` key
 //   when a file has one), accumulated over time; a step first ages and moves the live
 //   particles, then emits the ones due (born at age 0 at the emitter's current place),
-//   never beyond capacity. A duration >= 0 ends emission after that many seconds.
+//   never beyond capacity. A duration >= 0 ends emission after that many seconds (a
+//   step that crosses the end emits only for its part before the end).
 // - Blend: textures are premultiplied, so a source factor of SRC_ALPHA (770) is drawn as
 //   ONE (the colour is already multiplied by alpha; applying alpha again would darken
 //   every soft edge). All other factors are used as written (1/771 is then normal
 //   alpha, 770/1 becomes 1/1, an additive glow that still fades with alpha).
+// - Pictures: the embedded image when the text is not blank, else textureFileName
+//   (relative to the plist's folder, through the TextureCache); when both fail (or there
+//   is none) one log line and a built-in soft white dot, so the effect still shows.
 #pragma once
 
 #include <cstddef>
@@ -56,8 +60,9 @@ enum class ParticlePositionType : uint8_t {
 
 // The settings of one emitter, as in the file (see docs/FORMATS.md for each key).
 struct ParticleConfig {
-    // Capacity refused above this (a malformed file must not allocate without bound).
-    static constexpr int kMaxParticlesLimit = 20000;
+    // Capacity is clamped to this: a malformed file must not allocate without bound, and
+    // every system fits one draw.
+    static constexpr int kMaxParticlesLimit = static_cast<int>(kMaxQuadsPerDraw);
     // Particle lives are clamped to at least this many seconds.
     static constexpr float kMinLifespan = 0.01f;
 
@@ -112,15 +117,6 @@ constexpr size_t kMaxInflatedBytes = size_t{16} << 20;
 // Refused (nullopt, one log line): maxParticles absent or not above 0. `what` names the
 // file in log lines.
 std::optional<ParticleConfig> parseConfig(const PlistDict& dict, const std::string& what);
-
-// Standard base64 with every whitespace character ignored and the padding optional;
-// nullopt on any other character, on misplaced padding or on a truncated final group.
-std::optional<std::vector<uint8_t>> decodeBase64(std::string_view text);
-
-// Inflates one complete gzip stream. nullopt when the stream is damaged, truncated or
-// would inflate to more than `maxBytes`.
-std::optional<std::vector<uint8_t>> gunzip(const uint8_t* bytes, size_t size,
-                                           size_t maxBytes = kMaxInflatedBytes);
 
 // The picture of a `textureImageData` value: base64, gunzip when it starts with 1F 8B,
 // then a PNG or TIFF file; premultiplied. nullopt with one log line naming `what`.
@@ -187,6 +183,13 @@ private:
     bool active_ = true;
 };
 
+// A picture for particles, with its pixels when it is not a TextureCache entry (an
+// embedded image, the built-in dot) so that it can be uploaded again.
+struct PictureSource {
+    RefPtr<Texture> texture;
+    std::shared_ptr<const Image> pixels;
+};
+
 // A scene node that runs an emitter every frame (scheduleUpdate) and draws its live
 // particles as one drawQuads call: premultiplied colours (particle colour x the node's
 // displayed colour and opacity), the config's draw blend (or the node's own blend
@@ -203,6 +206,7 @@ public:
     static ParticleSystem* createWithConfig(const ParticleConfig& config, Texture* texture = nullptr) {
         return eng::create<ParticleSystem>(std::make_shared<const ParticleConfig>(config), texture);
     }
+    bool init() override { return false; }  // a system needs its settings
     bool init(const std::string& plistFile);
     bool init(std::shared_ptr<const ParticleConfig> config, Texture* texture);
 
@@ -224,7 +228,7 @@ public:
     void setPositionType(ParticlePositionType t);
     ParticlePositionType positionType() const { return positionType_; }
 
-    Texture* texture() const { return texture_.get(); }
+    Texture* texture() const { return picture_.texture.get(); }
     void setTexture(Texture* t);
     const ParticleConfig& config() const { return emitter_->config(); }
     const ParticleEmitter& emitter() const { return *emitter_; }
@@ -237,7 +241,7 @@ public:
     void update(float dt) override;
     void draw(RenderContext& ctx, const Affine& world, uint8_t opacity, Color3B color) override;
 
-    // Forgets the parsed files and their pictures (tests; after the renderer changed).
+    // Forgets the parsed files and their pictures (tests).
     static void clearCache();
 
 protected:
@@ -252,7 +256,7 @@ private:
     Affine spaceToNode(ParticlePositionType type) const;
 
     std::unique_ptr<ParticleEmitter> emitter_;
-    RefPtr<Texture> texture_;
+    PictureSource picture_;
     std::vector<Quad> quads_;
     ParticlePositionType positionType_ = ParticlePositionType::Free;
     bool autoRemove_ = false;

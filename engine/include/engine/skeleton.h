@@ -287,6 +287,7 @@ public:
         return eng::create<SkeletonNode>(jsonFile, atlasFile, scale);
     }
     bool init(const std::string& jsonFile, const std::string& atlasFile, float scale);
+    using Node::init;
 
     // Plays animation `name` on `track` (0..kMaxTracks-1) from its start, replacing what
     // the track played. Tracks apply in ascending order each update; a later track wins

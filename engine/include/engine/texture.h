@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/atlas_packer.h"
 #include "engine/geometry.h"
 #include "engine/ref.h"
 #include "engine/renderer.h"
@@ -68,9 +69,16 @@ public:
     size_t size() const { return byName_.size(); }
     // Pictures up to this side join shared atlas pages.
     static constexpr int kAtlasMaxSide = 256;
+    size_t atlasPages() const { return pages_.size(); }
 
 private:
+    // Puts a decoded picture into an atlas page; false when it does not fit any page.
+    bool pack(Texture& t, const Image& img);
+    void upload(Texture& t, const Image& img);
     std::unordered_map<std::string, RefPtr<Texture>> byName_;
+    std::vector<std::string> order_;  // load order, so a reload packs the pages the same way
+    AtlasPacker packer_;
+    std::vector<TextureId> pages_;
 };
 
 }  // namespace eng

@@ -27,6 +27,7 @@
 #include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/settings.h"
+#include "engine/texture.h"
 #include "jni_support.h"
 
 namespace eng::android {
@@ -63,6 +64,14 @@ void ensureServices() {
         h.renderer = h.rendererFactory ? h.rendererFactory() : nullptr;
         if (!h.renderer) h.renderer = createNullRenderer();
         d.setRenderer(h.renderer.get());
+        // A re-created surface has a new context: every handle is stale, so the
+        // renderer starts again and every texture is uploaded again in place.
+        entry::setGraphicsRestoreHooks(
+            [] {
+                if (Renderer* r = Director::instance().renderer()) r->contextLost();
+                TextureCache::instance().reloadAll();
+            },
+            {});
     }
     if (!h.audio) {
         // No Android sound backend in this build: calls are kept, nothing is heard.

@@ -7,6 +7,9 @@
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -33,6 +36,31 @@ bool hasExtension(const char* list, const char* name) {
 }
 
 bool validSide(int v) { return v > 0 && v <= 4096; }
+
+}  // namespace
+
+namespace {
+
+// Leak checkers report what the GL driver keeps for the process's life; once the driver
+// is unloaded at exit those reports have no module name and cannot be told apart from
+// ours. In sanitizer builds the driver's modules are pinned so the reports stay
+// attributable (and suppressed by library name).
+void pinDriverModules() {
+#if SALON_SANITIZE
+    static bool done = false;
+    if (done) return;
+    done = true;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && (std::strstr(name, "dri") || std::strstr(name, "gallium") || std::strstr(name, "LLVM") ||
+                         std::strstr(name, "mesa")))
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+#endif
+}
 
 }  // namespace
 
@@ -66,6 +94,7 @@ std::unique_ptr<HeadlessGl> HeadlessGl::create(int width, int height) {
     }
     gl->display_ = dpy;
     displayUsers()[dpy] += 1;
+    pinDriverModules();
     if (!eglBindAPI(EGL_OPENGL_ES_API)) {
         ENG_LOGE("headless gl: EGL has no OpenGL ES");
         return nullptr;

@@ -92,6 +92,13 @@ bool allWhite(const Quad* q, uint32_t n) {
 
 enum Attrib : GLuint { kPos = 0, kUv = 1, kColor = 2 };
 
+// Forgets errors left by earlier calls so the next glGetError speaks of ours (bounded:
+// some drivers report an error per flag).
+void drainErrors() {
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
 GLuint compile(GLenum type, const char* src) {
     const GLuint s = glCreateShader(type);
     glShaderSource(s, 1, &src, nullptr);
@@ -188,8 +195,7 @@ protected:
     // --- objects --------------------------------------------------------------------
     bool backendCreateTexture(uint32_t slot, int w, int h, const uint8_t* rgba) override {
         if (w > maxTextureSide_ || h > maxTextureSide_) return false;
-        for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
-        }
+        drainErrors();
         GLuint tex = 0;
         glGenTextures(1, &tex);
         glActiveTexture(GL_TEXTURE0);
@@ -267,6 +273,7 @@ protected:
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
         glBindFramebuffer(GL_FRAMEBUFFER, targets_[slot].fbo);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        drainErrors();
         // Target rows are stored top first (flipped projection): no flip here.
         glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
@@ -278,6 +285,7 @@ protected:
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
         glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        drainErrors();
         glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
         if (glGetError() != GL_NO_ERROR) return false;

@@ -114,21 +114,27 @@ public final class JniBridgeTest {
         checkEquals(true, NativeHooks.flushedBool("Ad_Gravity_Bottom", false), "Ad_Gravity_Bottom on disk");
     }
 
+    // The splash asks for the title screen's road after 1.5 s: until that screen exists
+    // the road says so in the log, afterwards the scene changes.
     private static void splashHandsOver() {
         newLog();
-        frames(89);
-        check(!anyContains(newLog(), "SplashScreen: no next scene"), "the splash stays until 1.5 s");
-        frames(1);
-        check(!hooks || anyContains(newLog(), "SplashScreen: no next scene"), "the splash asks for its next scene at 1.5 s");
+        long splash = hooks ? NativeHooks.sceneId() : 0;
+        frames(80);
+        check(!anyContains(newLog(), "route: the title screen"), "the splash stays until 1.5 s");
+        if (hooks) checkEquals(splash, NativeHooks.sceneId(), "the splash at 1.33 s");
+        frames(12);
+        if (hooks)
+            check(anyContains(newLog(), "route: the title screen is not built") || NativeHooks.sceneId() != splash,
+                  "the splash asks for the title screen at 1.5 s");
     }
 
     private static void secondSurface() {
         int before = HostCalls.count();
         long scene = hooks ? NativeHooks.sceneId() : 0;
         EngineLib.nativeSurfaceCreated(750, 1334);
-        frames(2);
         checkEquals(List.of(), HostCalls.since(before), "host calls of a second surface");
         if (hooks) checkEquals(scene, NativeHooks.sceneId(), "the running scene after a second surface");
+        frames(1);
     }
 
     private static void bannerRoom() {

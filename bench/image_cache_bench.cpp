@@ -1,0 +1,83 @@
+// Loading pictures cold: PNG decode (libpng) against the decoded-picture cache, side by
+// side on the same 20 pictures of 768 x 1024 (the size of the game's backgrounds), drawn
+// with smooth gradients and shapes like the pack's art.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "engine/assets.h"
+#include "engine/image.h"
+#include "engine/log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kPictures = 20;
+
+const fs::path& root() {
+    static fs::path r = [] {
+        fs::path p = fs::temp_directory_path() / ("salon-image-bench-" + std::to_string(::getpid()));
+        fs::create_directories(p / "cache");
+        for (int n = 0; n < kPictures; ++n) {
+            eng::Image img;
+            img.width = 768;
+            img.height = 1024;
+            img.rgba.resize(768 * 1024 * 4);
+            for (int y = 0; y < 1024; ++y)
+                for (int x = 0; x < 768; ++x) {
+                    uint8_t* px = &img.rgba[(static_cast<size_t>(y) * 768 + x) * 4];
+                    const float d = std::hypot(x - 384.0f - n * 7, y - 512.0f);
+                    const bool inside = d < 200 + 30 * std::sin(x * 0.02f + n);
+                    px[0] = static_cast<uint8_t>(inside ? 250 : 120 + y / 8);
+                    px[1] = static_cast<uint8_t>(inside ? 180 + (x & 15) : 90 + x / 8);
+                    px[2] = static_cast<uint8_t>(200 - n * 3);
+                    px[3] = static_cast<uint8_t>(d < 480 ? 255 : 160);
+                }
+            eng::image::savePng(img, (p / ("pic" + std::to_string(n) + ".png")).string());
+        }
+        eng::assets::setRoots({p.string()});
+        eng::logSetStderrLevel(eng::LogLevel::Error);
+        return p;
+    }();
+    return r;
+}
+
+void loadAll() {
+    for (int n = 0; n < kPictures; ++n) benchmark::DoNotOptimize(eng::image::loadAsset("pic" + std::to_string(n) + ".png"));
+}
+
+void BM_ColdFromPng(benchmark::State& state) {
+    root();
+    eng::image::setDecodedCacheDir("");
+    for (auto _ : state) {
+        eng::image::clearCache();
+        loadAll();
+    }
+}
+BENCHMARK(BM_ColdFromPng)->Unit(benchmark::kMillisecond);
+
+void BM_ColdFromDecodedCache(benchmark::State& state) {
+    eng::image::setDecodedCacheDir((root() / "cache").string());
+    eng::image::clearCache();
+    loadAll();  // fills the cache files
+    for (auto _ : state) {
+        eng::image::clearCache();
+        loadAll();
+    }
+    eng::image::setDecodedCacheDir("");
+}
+BENCHMARK(BM_ColdFromDecodedCache)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::error_code ec;
+    fs::remove_all(root(), ec);
+    return 0;
+}

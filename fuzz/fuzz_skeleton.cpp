@@ -1,0 +1,40 @@
+// libFuzzer target: bytes as skeleton JSON -> data -> the setup pose, every skin, and up
+// to eight animations posed at a few times (before, inside, at and past their end), with
+// world transforms and attachment corners. Looks for crashes, sanitizer faults and
+// unbounded work on malformed files.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "engine/log.h"
+#include "engine/skeleton.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool quiet = [] {
+        eng::logSetStderrLevel(eng::LogLevel::Error);
+        return true;
+    }();
+    (void)quiet;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::shared_ptr<const eng::SkeletonData> d = eng::SkeletonData::parse(text, 1.5f, "fuzz");
+    if (!d) return 0;
+    eng::Skeleton s(d);
+    float sink = 0;
+    for (const eng::SkinData& skin : d->skins()) s.setSkin(skin.name);
+    size_t n = 0;
+    for (const eng::AnimationData& a : d->animations()) {
+        if (++n > 8) break;
+        for (float f : {-0.5f, 0.0f, 0.37f, 1.0f, 1.5f}) {
+            s.apply(a, a.duration * f);
+            s.updateWorldTransform();
+        }
+        for (const eng::BonePose& b : s.bones()) sink += b.world.a + b.world.worldY;
+    }
+    s.setToSetupPose();
+    s.updateWorldTransform();
+    for (const eng::RegionAttachmentData& att : d->attachments()) sink += eng::regionAttachmentCorners(att, nullptr)[3].x;
+    volatile float keep = sink;
+    (void)keep;
+    return 0;
+}

@@ -1,0 +1,41 @@
+// Nodes that cannot be seen cost no draw: hidden, scaled to zero, fully transparent or
+// parked off screen. Sprites of one picture batch into one draw.
+#include <gtest/gtest.h>
+
+#include "engine/image.h"
+#include "engine/layer.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+#include "harness.h"
+
+using namespace eng;
+
+TEST(DrawCost, UnseenNodesCostNothingAndOnePictureBatches) {
+    salon::testing::Harness h;
+    Image img;
+    img.width = img.height = 8;
+    img.rgba.assign(8 * 8 * 4, 200);
+    Texture* tex = Texture::fromImage(img);
+    Scene* scene = Scene::create();
+    auto add = [&](Vec2 pos) {
+        Sprite* s = Sprite::createWithTexture(tex);
+        s->setPosition(pos);
+        scene->addChild(s);
+        return s;
+    };
+    for (int i = 0; i < 50; ++i) add({10.0f + i, 500});
+    add({100, 100})->setVisible(false);
+    add({100, 100})->setScale(0);
+    add({100, 100})->setOpacity(0);
+    add({10000, 10000});  // parked
+    Node* hiddenParent = Node::create();
+    hiddenParent->setScale(0, 1);
+    hiddenParent->addChild(Sprite::createWithTexture(tex));
+    scene->addChild(hiddenParent);
+    h.run(scene);
+    h.frames(1);
+    const RenderStats s = h.renderer().stats();
+    EXPECT_EQ(s.drawCalls, 1u);
+    EXPECT_EQ(s.quads, 50u);
+    EXPECT_EQ(s.textureBinds, 1u);
+}
