@@ -17,7 +17,12 @@
 #include <random>
 #include <vector>
 
+#include "engine/director.h"
 #include "engine/gles2_renderer.h"
+#include "engine/image.h"
+#include "engine/layer.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
 #include "engine/headless_gl.h"
 #include "engine/renderer.h"
 
@@ -184,6 +189,62 @@ void BM_10kSprites_Alternating(benchmark::State& state) {
     state.counters["speedup"] = o > 0 ? s / o : 0;
 }
 BENCHMARK(BM_10kSprites_Alternating)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
+
+// The whole engine path: 10,000 sprite nodes turned every frame (the update), then the
+// Director's visit + batch + submit, against SDL drawing the same turning sprites.
+void BM_Scene10kSprites_Alternating(benchmark::State& state) {
+    if (!g_ours || !g_sdl) {
+        state.SkipWithError("needs both renderers");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    g_ours->gl->makeCurrent();
+    eng::Director& d = eng::Director::instance();
+    d.reset();
+    d.setRenderer(g_ours->r.get());
+    d.setFrameSize(kW, kH);
+    eng::Image img;
+    img.width = img.height = kSide;
+    img.rgba = spritePixels(0);
+    eng::RefPtr<eng::Texture> tex = eng::Texture::fromImage(img);
+    std::vector<Sprite> sprites = oneTexture10k();
+    eng::Scene* scene = eng::Scene::create();
+    std::vector<eng::Sprite*> nodes;
+    for (const Sprite& s : sprites) {
+        eng::Sprite* n = eng::Sprite::createWithTexture(tex.get());
+        n->setPosition(s.x, s.y);
+        n->setScale(s.scale);
+        scene->addChild(n);
+        nodes.push_back(n);
+    }
+    d.runWithScene(scene);
+    d.step(1.0f / 60);
+    std::vector<double> ours, sdl;
+    for (auto _ : state) {
+        g_ours->gl->makeCurrent();
+        const auto t0 = Clock::now();
+        for (size_t i = 0; i < nodes.size(); ++i) nodes[i]->setRotation(sprites[i].angle += 1.0f);
+        d.step(1.0f / 60);
+        glFinish();
+        const auto t1 = Clock::now();
+        sdlMakeCurrent();
+        const auto t2 = Clock::now();
+        for (Sprite& s : sprites) s.angle += 1.0f;
+        sdlFrame(sprites);
+        const auto t3 = Clock::now();
+        ours.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        sdl.push_back(std::chrono::duration<double, std::micro>(t3 - t2).count());
+    }
+    const double o = median(ours), s = median(sdl);
+    state.counters["ours_us"] = o;
+    state.counters["sdl_us"] = s;
+    state.counters["speedup"] = o > 0 ? s / o : 0;
+    state.counters["draws"] = g_ours->r->stats().drawCalls;
+    g_ours->gl->makeCurrent();
+    d.reset();
+    d.setRenderer(nullptr);
+}
+BENCHMARK(BM_Scene10kSprites_Alternating)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 #endif
 const std::vector<Sprite>& fiftyGrouped() {  // 50 textures, runs of 20 consecutive sprites
     static const std::vector<Sprite> s = makeSprites(1000, 50, 20);

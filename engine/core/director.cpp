@@ -8,6 +8,8 @@
 #include "engine/audio.h"
 #include "engine/log.h"
 #include "engine/menu.h"
+#include "engine/render_texture.h"
+#include "engine/texture.h"
 #include "engine/renderer.h"
 #include "engine/settings.h"
 
@@ -300,6 +302,13 @@ void Director::postNotification(const std::string& name) {
     const std::vector<Observer> copy = observers_;
     for (const Observer& o : copy)
         if (o.name == name) o.fn();
+}
+
+void Director::graphicsContextLost() {
+    if (!renderer_) return;
+    renderer_->contextLost();
+    TextureCache::instance().reloadAll();
+    RenderTexture::recreateAll();
 }
 
 void Director::reset() {

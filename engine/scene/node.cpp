@@ -130,10 +130,18 @@ void Node::setIgnoreAnchorForPosition(bool ignore) {
 
 Affine Node::nodeToParentTransform() const {
     if (!transformDirty_) return transform_;
-    // Rotation is clockwise in a y-up space.
-    const double r = -static_cast<double>(rotation_) * M_PI / 180.0;
-    const float cs = rotation_ == 0 ? 1.0f : static_cast<float>(std::cos(r));
-    const float sn = rotation_ == 0 ? 0.0f : static_cast<float>(std::sin(r));
+    // Rotation is clockwise in a y-up space. Quarter turns are exact; other angles use
+    // single precision, which is what the vertices carry anyway.
+    float cs = 1, sn = 0;
+    if (rotation_ == 90 || rotation_ == -270) {
+        cs = 0, sn = -1;
+    } else if (rotation_ == 180 || rotation_ == -180) {
+        cs = -1, sn = 0;
+    } else if (rotation_ == 270 || rotation_ == -90) {
+        cs = 0, sn = 1;
+    } else if (rotation_ != 0) {
+        ::sincosf(-rotation_ * static_cast<float>(M_PI / 180.0), &sn, &cs);
+    }
     Affine m;
     m.a = cs * scaleX_;
     m.b = sn * scaleX_;

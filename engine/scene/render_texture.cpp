@@ -1,22 +1,32 @@
 // RenderTexture: drawing into a target, showing it as a sprite, saving it.
 #include "engine/render_texture.h"
 
+#include <unordered_set>
+
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
 
 namespace eng {
+namespace {
+std::unordered_set<RenderTexture*>& live() {
+    static auto* s = new std::unordered_set<RenderTexture*>();
+    return *s;
+}
+}  // namespace
 
 bool RenderTexture::init(int width, int height) {
     if (width <= 0 || height <= 0 || width > image::kMaxSide || height > image::kMaxSide) return false;
     w_ = width;
     h_ = height;
     setAnchorPoint({0.5f, 0.5f});
+    live().insert(this);
     recreate();
     return true;
 }
 
 RenderTexture::~RenderTexture() {
+    live().erase(this);
     Renderer* r = Director::instance().renderer();
     if (r && target_ && r->isValid(target_)) r->destroyTarget(target_);
 }
@@ -26,6 +36,10 @@ void RenderTexture::recreate() {
     target_ = r ? r->createTarget(w_, h_) : TargetId{};
     Texture* t = Texture::fromTarget(r && target_ ? r->targetTexture(target_) : TextureId{}, w_, h_);
     setTexture(t);
+}
+
+void RenderTexture::recreateAll() {
+    for (RenderTexture* rt : live()) rt->recreate();
 }
 
 void RenderTexture::begin() {

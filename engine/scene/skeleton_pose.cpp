@@ -53,7 +53,8 @@ float bezierValue(float t0, float v0, const Curve& c, float t3, float v3, float 
 float KeyedValues::sample(int channel, float time) const {
     const size_t n = times.size();
     const size_t ch = size_t(channels);
-    if (n == 0 || channel < 0 || size_t(channel) >= ch) return 0;
+    if (n == 0 || channel < 0 || size_t(channel) >= ch || values.size() < n * ch || curves.size() < n * ch)
+        return 0;
     const size_t c = size_t(channel);
     if (!(time > times[0])) return values[c];
     const size_t i = size_t(std::upper_bound(times.begin(), times.end(), time) - times.begin()) - 1;
@@ -165,6 +166,7 @@ void Skeleton::setAttachment(int slot, const std::string& key) {
 void Skeleton::apply(const AnimationData& anim, float time) {
     const auto& bd = data_->bones();
     for (const BoneTimeline& tl : anim.bones) {
+        if (tl.bone < 0 || size_t(tl.bone) >= bones_.size()) continue;  // another skeleton's
         BonePose& p = bones_[size_t(tl.bone)];
         const BoneData& setup = bd[size_t(tl.bone)];
         // Before the first key the property shows its setup value.
@@ -189,6 +191,7 @@ void Skeleton::apply(const AnimationData& anim, float time) {
     }
     const auto& sd = data_->slots();
     for (const SlotColorTimeline& tl : anim.colors) {
+        if (tl.slot < 0 || size_t(tl.slot) >= slots_.size()) continue;
         Color4F& c = slots_[size_t(tl.slot)].color;
         const Color4F& setup = sd[size_t(tl.slot)].color;
         const bool before = tl.keys.times.empty() || time < tl.keys.times.front();
@@ -202,7 +205,8 @@ void Skeleton::apply(const AnimationData& anim, float time) {
         }
     }
     for (const AttachmentTimeline& tl : anim.attachments) {
-        if (tl.times.empty()) continue;
+        if (tl.times.empty() || tl.names.size() != tl.times.size()) continue;
+        if (tl.slot < 0 || size_t(tl.slot) >= slots_.size()) continue;
         if (time < tl.times.front()) {
             setAttachment(tl.slot, sd[size_t(tl.slot)].attachment);
             continue;

@@ -2,6 +2,7 @@
 #include "engine/sprite.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/log.h"
 
@@ -36,15 +37,12 @@ const std::string& Sprite::textureName() const {
 }
 
 void setQuadColor(Quad& q, Color3B c, uint8_t opacity) {
-    const uint8_t r = static_cast<uint8_t>(c.r * opacity / 255);
-    const uint8_t g = static_cast<uint8_t>(c.g * opacity / 255);
-    const uint8_t b = static_cast<uint8_t>(c.b * opacity / 255);
-    for (Vertex* v : {&q.bl, &q.br, &q.tl, &q.tr}) {
-        v->r = r;
-        v->g = g;
-        v->b = b;
-        v->a = opacity;
-    }
+    const uint8_t rgba[4] = {static_cast<uint8_t>(c.r * opacity / 255), static_cast<uint8_t>(c.g * opacity / 255),
+                             static_cast<uint8_t>(c.b * opacity / 255), opacity};
+    std::memcpy(&q.bl.r, rgba, 4);
+    std::memcpy(&q.br.r, rgba, 4);
+    std::memcpy(&q.tl.r, rgba, 4);
+    std::memcpy(&q.tr.r, rgba, 4);
 }
 
 bool quadOutside(const Quad& q, const Rect& view) {

@@ -3,6 +3,7 @@
 #include "engine/texture.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/director.h"
 #include "engine/image.h"
@@ -11,6 +12,12 @@
 
 namespace eng {
 namespace {
+
+// Textures made from pixels outside the cache, so a lost context can upload them again.
+std::unordered_set<Texture*>& standalone() {
+    static auto* s = new std::unordered_set<Texture*>();
+    return *s;
+}
 
 Renderer* drawingRenderer() {
     Renderer* r = Director::instance().renderer();
@@ -26,6 +33,7 @@ bool allOpaque(const Image& img) {
 }  // namespace
 
 Texture::~Texture() {
+    standalone().erase(this);
     Renderer* r = Director::instance().renderer();
     if (r && ownsId_ && id_ && r->isValid(id_)) r->destroyTexture(id_);
 }
@@ -51,6 +59,7 @@ void Texture::setImage(const Image& img) {
     ownsId_ = true;
     id_ = r ? r->createTexture(width_, height_, pixels->rgba.data()) : TextureId{};
     pixels_ = std::move(pixels);
+    standalone().insert(this);
 }
 
 Texture* Texture::fromTarget(TextureId id, int w, int h) {
@@ -168,6 +177,8 @@ void TextureCache::reloadAll() {
     // The old pages died with the context: pack everything again in load order.
     pages_.clear();
     packer_.clear();
+    for (Texture* t : standalone())
+        if (t->pixels_ && t->ownsId_) t->id_ = r->createTexture(t->width_, t->height_, t->pixels_->rgba.data());
     for (const std::string& name : order_) {
         auto it = byName_.find(name);
         if (it == byName_.end()) continue;

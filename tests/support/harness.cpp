@@ -152,6 +152,13 @@ eng::Sprite* Harness::sprite(const std::string& file) const {
     return all.empty() ? nullptr : all.front();
 }
 
+void Harness::loseContext() {
+#if ENGINE_HAVE_GL
+    if (gl_ && gl_->context) gl_->context->recreateContext();
+#endif
+    director().graphicsContextLost();
+}
+
 void Harness::reopenSettings() { settings_->reload(); }
 
 bool Harness::screenshot(const std::string& path) {

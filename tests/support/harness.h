@@ -88,6 +88,10 @@ public:
     // Re-opens the settings store from disk, as a restarted process would.
     void reopenSettings();
 
+    // The surface is re-created with a new context (GL: the old context and its objects
+    // are destroyed), then the engine restores its graphics as the hosts do.
+    void loseContext();
+
     // GL only: writes the last drawn frame as PNG. False without GL.
     bool screenshot(const std::string& path);
     bool hasGl() const { return gl_ != nullptr; }

@@ -120,6 +120,11 @@ public:
     void removeObservers(const void* owner);
     void postNotification(const std::string& name);
 
+    // The graphics context was lost and a new one is current: every handle of the
+    // renderer goes stale, then textures are uploaded again and render targets made
+    // again (empty). Nodes keep their Texture objects.
+    void graphicsContextLost();
+
     // Tears every scene, timer, action and queued input down (tests, shutdown).
     void reset();
 

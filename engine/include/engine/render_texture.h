@@ -38,6 +38,8 @@ public:
 
     // After a lost context the target is made again, empty.
     void recreate();
+    // recreate() for every live render texture.
+    static void recreateAll();
 
 protected:
     RenderTexture() = default;

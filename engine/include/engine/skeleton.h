@@ -143,7 +143,8 @@ struct KeyedValues {
     // Value of `channel` at `time`; before the first key that key's value.
     float sample(int channel, float time) const;
 };
-// The value at fraction-free time `t` on a Bezier segment (solved for the curve parameter).
+// The value at time `t` on the Bezier segment from (t0, v0) to (t3, v3) with the control
+// points of `c`, found by solving the curve's time for its parameter.
 float bezierValue(float t0, float v0, const Curve& c, float t3, float v3, float t);
 
 enum class BoneProperty : uint8_t { Rotate, Translate, TranslateX, TranslateY, Scale, ScaleX,
@@ -253,8 +254,9 @@ public:
     void setAttachment(int slot, const std::string& key);
     int findAttachment(int slot, const std::string& key) const;
 
-    // Poses the keyed properties of `anim` at `time` (seconds, within its duration).
-    // Unkeyed properties keep their current values.
+    // Poses the keyed properties of `anim` (an animation of this skeleton's data) at `time`
+    // (seconds, within its duration). Unkeyed properties keep their current values; a
+    // property before its first key shows its setup value.
     void apply(const AnimationData& anim, float time);
     // Computes every bone's world transform from the local poses (parents first).
     void updateWorldTransform();

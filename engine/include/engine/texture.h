@@ -64,7 +64,8 @@ public:
     // Drops textures no sprite uses any more.
     void removeUnused();
     void clear();
-    // Uploads every texture again (after the renderer's contextLost()).
+    // Uploads every texture again after the renderer's contextLost(): the cache's
+    // pictures and every texture made from pixels (labels, generated pictures).
     void reloadAll();
     size_t size() const { return byName_.size(); }
     // Pictures up to this side join shared atlas pages.

@@ -68,8 +68,7 @@ void ensureServices() {
         // renderer starts again and every texture is uploaded again in place.
         entry::setGraphicsRestoreHooks(
             [] {
-                if (Renderer* r = Director::instance().renderer()) r->contextLost();
-                TextureCache::instance().reloadAll();
+                Director::instance().graphicsContextLost();
             },
             {});
     }
