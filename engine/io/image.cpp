@@ -340,7 +340,7 @@ struct PngEncode {
     std::vector<png_bytep> rows;
 };
 
-bool encodePngInto(PngEncode& st, const Image& img) {
+bool encodePngInto(PngEncode& st, const Image& img, PngCompression compression) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &st.sink, pngWriteErrorFn, pngWarningFn);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -353,6 +353,11 @@ bool encodePngInto(PngEncode& st, const Image& img) {
         return false;
     }
     png_set_write_fn(png, &st.sink, pngWriteFn, pngFlushFn);
+    if (compression == PngCompression::Fast) {
+        // Trying every filter per row and deflating hard are most of the default's cost.
+        png_set_compression_level(png, 1);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    }
     png_set_IHDR(png, info, static_cast<png_uint_32>(img.width), static_cast<png_uint_32>(img.height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -390,7 +395,7 @@ std::optional<std::pair<int, int>> pngSize(const void* bytes, size_t size) {
     return std::make_pair(static_cast<int>(w), static_cast<int>(h));
 }
 
-std::vector<uint8_t> encodePng(const Image& img) {
+std::vector<uint8_t> encodePng(const Image& img, PngCompression compression) {
     if (!sideOk(uint64_t(std::max(img.width, 0)), uint64_t(std::max(img.height, 0))) ||
         img.rgba.size() != size_t(img.width) * size_t(img.height) * 4) {
         ENG_LOGW("cannot encode a PNG of %d x %d from %zu bytes", img.width, img.height, img.rgba.size());
@@ -408,15 +413,15 @@ std::vector<uint8_t> encodePng(const Image& img) {
     st.rows.resize(size_t(src->height));
     for (int y = 0; y < src->height; ++y)
         st.rows[size_t(y)] = const_cast<png_bytep>(src->rgba.data() + size_t(y) * size_t(src->width) * 4);
-    if (!encodePngInto(st, *src)) {
+    if (!encodePngInto(st, *src, compression)) {
         ENG_LOGW("cannot encode a PNG: %s", st.sink.error[0] ? st.sink.error : "out of memory");
         return {};
     }
     return std::move(st.sink.out);
 }
 
-bool savePng(const Image& img, const std::string& path) {
-    const std::vector<uint8_t> bytes = encodePng(img);
+bool savePng(const Image& img, const std::string& path, PngCompression compression) {
+    const std::vector<uint8_t> bytes = encodePng(img, compression);
     if (bytes.empty()) return false;  // logged
     return writeFileAtomic(path, bytes.data(), bytes.size());
 }

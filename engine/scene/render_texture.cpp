@@ -81,13 +81,13 @@ bool RenderTexture::readPixels(Image& out) {
     return r->readTarget(target_, out);
 }
 
-bool RenderTexture::saveToFile(const std::string& path) {
+bool RenderTexture::saveToFile(const std::string& path, image::PngCompression compression) {
     Image img;
     if (!readPixels(img)) {
         ENG_LOGE("render texture: cannot read the pixels for \"%s\"", path.c_str());
         return false;
     }
-    return image::savePng(img, path);
+    return image::savePng(img, path, compression);
 }
 
 }  // namespace eng

@@ -38,12 +38,18 @@ std::optional<Image> decode(const void* bytes, size_t size, const char* what = "
 // Reads only the PNG header: width and height. nullopt when not a PNG.
 std::optional<std::pair<int, int>> pngSize(const void* bytes, size_t size);
 
+// How hard the PNG encoder works. Small: zlib's default level with every row filter
+// tried (the smallest files). Fast: zlib level 1 with the Up filter on every row, several
+// times faster for files about half again as large; for pictures written while the
+// player waits (the share picture).
+enum class PngCompression { Small, Fast };
+
 // Encodes 8-bit RGBA rows (top to bottom) as PNG with alpha. Straight alpha is written:
 // a premultiplied image is un-premultiplied first.
-std::vector<uint8_t> encodePng(const Image& img);
+std::vector<uint8_t> encodePng(const Image& img, PngCompression compression = PngCompression::Small);
 
 // encodePng + writeFileAtomic (assets.h). False and a log line on failure.
-bool savePng(const Image& img, const std::string& path);
+bool savePng(const Image& img, const std::string& path, PngCompression compression = PngCompression::Small);
 
 // Inflates a gzip stream (RFC 1952, as embedded particle textures are stored). nullopt
 // when the data is not gzip, is damaged or would inflate beyond `maxBytes`.

@@ -34,7 +34,7 @@ public:
     // Pixels, rows top to bottom, premultiplied.
     bool readPixels(Image& out);
     // Upright PNG with alpha, written atomically. False (and a log line) on failure.
-    bool saveToFile(const std::string& path);
+    bool saveToFile(const std::string& path, image::PngCompression compression = image::PngCompression::Small);
 
     // After a lost context the target is made again, empty.
     void recreate();
