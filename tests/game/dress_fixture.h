@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,11 @@ inline const std::string& picturesDir() {
         writePicture(out, "Done.png", 120, 60, {255, 128, 0, 255});
         writePicture(out, "Share.png", 120, 60, kShare);
         writePicture(out, "Level.png", 120, 60, kLevel);
+        // The toolbar's buttons.
+        for (const char* b : {"Setting_setting.png", "Setting_menu.png", "MainScreen_sound-on.png",
+                              "MainScreen_sound-off.png", "MainScreen_vocal-on.png", "MainScreen_vocal-off.png",
+                              "Setting_share.png", "Setting_pre.png", "Setting_next.png"})
+            writePicture(out, b, 80, 80, {90, 160, 90, 255});
         for (int c = 1; c <= 7; ++c) {
             writePicture(out, numbered("MV_MainPanel_Obj_%d.png", c), kLabelW, kLabelH, tint(c, 0));
             writePicture(out, numbered("Dressup_Button%d.png", c), 90, 90, tint(c, 1));
@@ -113,10 +119,36 @@ inline const std::string& picturesDir() {
 
 inline std::string caseDir(const std::string& name) { return salon::testing::fixturesDir() + "/dress/" + name; }
 
+// Writes MakeUpConfig.plist and DressUpConfig.plist of `categories` categories, each of
+// `items` items, 3 per page, into `dir` (for the bounds of the scenes' tables).
+inline void writeOversizedConfigs(const std::string& dir, int categories, int items) {
+    auto point = [](const char* key, int x, int y) {
+        return std::string("<key>") + key + "</key><dict><key>PositionX</key><string>" + std::to_string(x) +
+               "</string><key>PositionY</key><string>" + std::to_string(y) + "</string></dict>";
+    };
+    std::string labels;
+    for (int i = 0; i < categories; ++i)
+        labels += "<key>Label" + std::to_string(i) + "</key><dict><key>TotalObject</key><string>" +
+                  std::to_string(items) + "</string><key>AtATimeVisible</key><string>3</string>" +
+                  point("Position", 384, 500) + point("ButtonPosition", 70, 200 + 10 * i) + "</dict>";
+    const std::string panel = point("SubPanelPosition", 650, 600) + point("SubNextButtonPosition", 650, 270) +
+                              point("SubPrevButtonPosition", 650, 930) + point("SubCloseButtonPosition", 740, 930) +
+                              "<key>Labels</key><dict>" + labels + "</dict>";
+    const std::string count = "<key>TotalObject</key><string>" + std::to_string(categories) + "</string>";
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>";
+    std::ofstream(dir + "/MakeUpConfig.plist")
+        << head << "<key>MainLabel</key><dict>" << count << "<key>AtATimeVisible</key><string>5</string>"
+        << point("Main\x10PanelPosition", 384, 110) << "</dict><key>SubLabel</key><dict>" << panel
+        << "</dict></dict></plist>";
+    std::ofstream(dir + "/DressUpConfig.plist")
+        << head << "<key>MainPanel</key><dict>" << count << "</dict><key>SubPanel</key><dict>" << panel
+        << "</dict></dict></plist>";
+}
+
 // Asset roots: the generated pictures, then the fixture folder `name` (configuration
-// and particle definitions). Also fixes the design size, as launch does.
+// and particle definitions; an absolute path is used as it is). Also fixes the design size, as launch does.
 inline void useAssets(const std::string& name) {
-    eng::assets::setRoots({picturesDir(), caseDir(name)});
+    eng::assets::setRoots({picturesDir(), name.rfind('/', 0) == 0 ? name : caseDir(name)});
     My_ScreenSize = eng::Size(768, 1024);
 }
 

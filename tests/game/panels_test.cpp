@@ -200,11 +200,14 @@ TEST_F(Panels, TenItemsByThreePageWithDimmedArrowsAndTheLock) {
     EXPECT_EQ(p().page(), 1);
     EXPECT_EQ(p().prevMenu()->opacity(), 255);
     EXPECT_FALSE(p().panelsReady());
-    // A second press within 0.5 s is ignored.
+    // Presses within 0.5 s are ignored, at once and just before the lock opens.
+    tap(p().nextButton());
+    h->seconds(0.4);
     tap(p().nextButton());
     EXPECT_EQ(p().page(), 1);
     EXPECT_EQ(taps(), 1u);
-    h->seconds(0.5);
+    EXPECT_FALSE(p().panelsReady());
+    h->frames(3);
     EXPECT_TRUE(p().panelsReady());
     // Page 1 came in, page 0 went out.
     for (int j = 0; j < 6; ++j) {
