@@ -20,6 +20,7 @@
 #include "HairLevelScreen.h"
 #include "HairSpaView.h"
 #include "HostBridge.h"
+#include "Level_Screen.h"
 #include "SettingPanel.h"
 #include "engine/assets.h"
 #include "engine/image.h"
@@ -133,6 +134,15 @@ protected:
     HairLevelScreen* selection() const { return h->find<HairLevelScreen>(); }
     HairSpaView* view() const { return h->find<HairSpaView>(); }
     std::vector<std::string> played() const { return h->audio().effectsPlayed(); }
+
+    // The game is fading (for `seconds`) into a scene that holds a T.
+    template <class T>
+    void expectFadeTo(float seconds) const {
+        auto* fade = dynamic_cast<eng::TransitionFade*>(h->director().runningScene());
+        ASSERT_NE(fade, nullptr);
+        EXPECT_FLOAT_EQ(fade->duration(), seconds);
+        EXPECT_NE(h->find<T>(), nullptr);
+    }
 
     // A point of a node's box that a finger can press (the box centre, in world space).
     static eng::Vec2 pressPoint(eng::Node* n) { return n->parent()->convertToWorldSpace(mid(n->boundingBox())); }
@@ -280,12 +290,17 @@ TEST_F(HairSelection, BackKeyWaitsOneAndAHalfSecondsThenLeaves) {
 
     h->seconds(0.2);
     EXPECT_EQ(host.names().back(), "showMore");
+    h->audio().clear();
+    host.clear();
     h->back();
     EXPECT_FALSE(s->isKeypadEnabled());
     EXPECT_FALSE(s->isTouchEnabled());
     ASSERT_FALSE(h->audio().calls().empty());
-    EXPECT_EQ(h->audio().calls().back().op, "stopAllEffects");
-    EXPECT_EQ(host.names().back(), "showMore");  // the promotion button stays on this road
+    EXPECT_EQ(h->audio().calls().front().op, "stopAllEffects");
+    h->frames(1);  // the change starts on the next frame
+    expectFadeTo<Level_Screen>(1.5f);
+    // The promotion button stays on this road.
+    for (const std::string& call : host.names()) EXPECT_NE(call, "hideMore");
 }
 
 TEST_F(HairSelection, BackButtonSpinsAwayThenLeaves) {
@@ -300,6 +315,8 @@ TEST_F(HairSelection, BackButtonSpinsAwayThenLeaves) {
     h->seconds(2.5);
     EXPECT_EQ(s->backButton()->scale(), 0.0f);
     EXPECT_NEAR(std::fmod(s->backButton()->rotation(), 360.0f), 0, 1e-3);
+    h->frames(1);
+    expectFadeTo<Level_Screen>(1.5f);
 }
 
 TEST_F(HairSelection, TileOpensTheStylingSceneOfTheStyleOnShow) {
@@ -323,9 +340,7 @@ TEST_F(HairSelection, TileOpensTheStylingSceneOfTheStyleOnShow) {
     // 1.2 s of squash, then the 1.5 s fade: the styling scene comes in at its start.
     h->seconds(1.2);
     ASSERT_TRUE(h->until([&] { return view() != nullptr; }, 0.2));
-    auto* fade = dynamic_cast<eng::TransitionFade*>(h->director().runningScene());
-    ASSERT_NE(fade, nullptr);
-    EXPECT_FLOAT_EQ(fade->duration(), 1.5f);
+    expectFadeTo<HairSpaView>(1.5f);
     EXPECT_EQ(view()->hair()->textureName(), "HS_HairStyle_2_Anim_1.png");
     EXPECT_EQ(host.names().back(), "sendScreen(tovimarebelfrondnook_Hairspaview)");
     EXPECT_EQ(host.names()[host.names().size() - 2], "hideMore");
@@ -343,10 +358,8 @@ TEST_F(HairSelection, LeavingAndComingBackShowsTheLastStyle) {
     h->seconds(1.5 + 1.6);  // the fade, then the Back key of the styling scene
     h->back();
     h->frames(1);  // the change starts on the next frame
+    expectFadeTo<HairLevelScreen>(1.0f);
     ASSERT_NE(selection(), nullptr);
-    auto* fade = dynamic_cast<eng::TransitionFade*>(h->director().runningScene());
-    ASSERT_NE(fade, nullptr);
-    EXPECT_FLOAT_EQ(fade->duration(), 1.0f);
     EXPECT_EQ(selection()->tile()->textureName(), "HL_Level3.png");
     EXPECT_EQ(selection()->nextArrow()->scale(), 0.0f);
     EXPECT_EQ(selection()->prevArrow()->scale(), 1.0f);
@@ -468,10 +481,8 @@ TEST_F(HairStyling, BackKeyWaitsOneAndAHalfSecondsThenFadesToTheSelection) {
     EXPECT_FALSE(isKeyBackAvailabel);
     EXPECT_FALSE(v->isTouchEnabled());
     h->frames(1);  // the change starts on the next frame
+    expectFadeTo<HairLevelScreen>(1.0f);
     ASSERT_NE(selection(), nullptr);
-    auto* fade = dynamic_cast<eng::TransitionFade*>(h->director().runningScene());
-    ASSERT_NE(fade, nullptr);
-    EXPECT_FLOAT_EQ(fade->duration(), 1.0f);
     const size_t stops = static_cast<size_t>(std::count_if(
         h->audio().calls().begin(), h->audio().calls().end(), [](const auto& c) { return c.op == "stopAllEffects"; }));
     EXPECT_EQ(stops, 1u);
