@@ -1,0 +1,168 @@
+// The whole face-spa treatment played as a player would, page after page, with every
+// drag computed from the tools' icons and the face's targets: the sixteen steps come in
+// page order, and 2 s after the last one the finale shows the phase-complete burst, pulses
+// the toolbar's next button and, 2 s later, says one of the three closing phrases.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GameGlobals.h"
+#include "ParticleSetup.h"
+#include "SettingPanel.h"
+#include "Spaview.h"
+#include "engine/assets.h"
+#include "engine/particles.h"
+#include "harness.h"
+#include "spa_player.h"
+
+using salon::testing::Harness;
+using salon::testing::HarnessOptions;
+using salon::testing::SpaPlayer;
+
+namespace {
+
+class SpaTreatment : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetGameGlobals();
+        My_ScreenSize = eng::Size(768, 1024);
+        h = std::make_unique<Harness>(HarnessOptions{});
+        ASSERT_TRUE(eng::assets::exists("MV_Character.png")) << "the asset pack is not made";
+        h->run(Spaview::scene());
+        h->frames(1);
+        spa = h->find<Spaview>();
+        ASSERT_NE(spa, nullptr);
+        player = std::make_unique<SpaPlayer>(*h, spa);
+    }
+    void TearDown() override {
+        player.reset();
+        h.reset();
+        resetGameGlobals();
+    }
+
+    // Appends the steps finished since the last call, in index order.
+    void note() {
+        for (int i = 0; i < Spaview::kSteps; ++i)
+            if (spa->state().stepDone[static_cast<size_t>(i)] && std::find(order.begin(), order.end(), i) == order.end())
+                order.push_back(i);
+    }
+    size_t phaseBursts() const {
+        size_t n = 0;
+        for (eng::Node* c : spa->parts().bursts->children())
+            if (dynamic_cast<eng::ParticleSystem*>(c) && c->localZOrder() == ParticleSetup::kPhaseCompleteZ) ++n;
+        return n;
+    }
+    size_t finalePhrases() const {
+        size_t n = 0;
+        for (int i = 14; i <= 16; ++i) n += h->audio().effectCount(Spaview::kPraiseTable[i].sound);
+        return n;
+    }
+
+    std::unique_ptr<Harness> h;
+    std::unique_ptr<SpaPlayer> player;
+    Spaview* spa = nullptr;
+    std::vector<int> order;
+};
+
+TEST_F(SpaTreatment, TheWholeTreatmentEarnsAllSixteenStepsInPageOrderAndTheFinale) {
+    const Spaview::State& st = spa->state();
+
+    // Pages 0-2: paint the mask, wash it off, dry the face.
+    for (int page = 0; page <= 2; ++page) {
+        if (page > 0) player->next();
+        ASSERT_EQ(st.currentPage, page);
+        player->paint(SpaPlayer::paintTool(page));
+        ASSERT_EQ(spa->parts().dirt[page]->tag(), Spaview::kDirtPainted) << "page " << page;
+        player->settle();
+        player->shower(SpaPlayer::showerTool(page), 100);
+        note();
+        h->seconds(1.1);  // the towel icon lights up
+        player->dryDrops(SpaPlayer::towelTool(page));
+        note();
+        player->settle();
+    }
+
+    // Page 3: a cucumber on each eye, the shower washes them off and wets the face, the
+    // towel dries it.
+    player->next();
+    player->layCucumber(0, st.leftEyeRect);
+    player->settle();
+    player->layCucumber(1, st.rightEyeRect);
+    player->settle();
+    note();
+    player->pick(13);
+    const eng::Rect eyes(223, 568, 330, 150);
+    player->moveTo(SpaPlayer::showerFingerFor({eyes.midX(), eyes.midY()}));
+    h->frames(2);
+    player->lift();
+    note();
+    h->seconds(1.1);
+    player->dryDrops(12);
+    note();
+    player->settle();
+
+    // Page 4: the plucker, then the scissors.
+    player->next();
+    player->pluckAll();
+    note();
+    player->settle();
+    player->snipAll();
+    note();
+    player->settle();
+
+    // Page 5: the steamer wets the face, the towel dries it (no step of its own).
+    player->next();
+    player->rub(16, 2, 201);
+    note();
+    h->seconds(1.1);
+    player->dryDrops(17);
+    player->settle();
+
+    // Page 6: the cream tube and the glow applier; page 7: the powder.
+    player->next();
+    player->rub(18, 0, 201);
+    note();
+    player->settle();
+    player->rub(19, 0, 201);
+    note();
+    player->settle();
+    player->next();
+    h->seconds(1.0);  // the last praise has re-armed before the last step
+    player->rub(20, 0, 201, /*liftAfter=*/false);
+    note();
+
+    const std::vector<int> pageOrder = {0, 3, 1, 4, 2, 5, 6, 7, 9, 8, 10, 11, 12, 14, 13, 15};
+    EXPECT_EQ(order, pageOrder);
+    ASSERT_TRUE(st.completeLatch);
+
+    // viewComplite 2 s after the last step's frame.
+    h->up(st.touchPoint);
+    h->seconds(1.9);
+    EXPECT_EQ(phaseBursts(), 0u);
+    h->seconds(0.15);
+    EXPECT_EQ(phaseBursts(), 1u);
+    EXPECT_EQ(h->audio().effectCount("particle 2.mp3"), 1u);
+    eng::Node* phase = nullptr;
+    for (eng::Node* c : spa->parts().bursts->children())
+        if (c->localZOrder() == ParticleSetup::kPhaseCompleteZ) phase = c;
+    ASSERT_NE(phase, nullptr);
+    EXPECT_EQ(phase->position(), eng::Vec2(512, 384));
+    eng::ImageButton* next = spa->parts().settings->button(SettingPanel::kNext);
+    ASSERT_NE(next, nullptr);
+    EXPECT_GT(next->runningActionCount(), 0u);
+    h->seconds(0.3);
+    EXPECT_LT(next->scale(), designFactorMean());  // pulsing below its size
+
+    // The closing phrase 2 s after the finale, said once.
+    EXPECT_EQ(finalePhrases(), 0u);
+    h->seconds(1.9);
+    EXPECT_EQ(finalePhrases(), 1u);
+    h->seconds(5.0);
+    EXPECT_EQ(finalePhrases(), 1u);
+    EXPECT_EQ(phaseBursts(), 1u);  // the latch holds: one finale
+}
+
+}  // namespace
