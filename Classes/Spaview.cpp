@@ -178,11 +178,13 @@ bool Spaview::init() {
     p_.eraserDot->setScale(designFactorMean());
     p_.eraserDot->setBlendFunc(eng::BlendFunc::erase());
     addChild(p_.eraserDot, -1);
+    p_.eraserDot->setVisible(false);  // drawn only into the snapshot, during a stroke
     p_.snapshot = eng::RenderTexture::create(static_cast<int>(768 * fx), static_cast<int>(1024 * fy));
     if (!p_.snapshot) return false;
     p_.snapshot->setPosition(at(384, 512));
     p_.snapshot->setBlendFunc({770, 771});
     addChild(p_.snapshot, 152, kSnapshotIdle);
+    p_.snapshot->setVisible(false);
 
     // 14-15. Eye rectangles; the per-frame update.
     resetEyeRect(0);
@@ -302,7 +304,10 @@ void Spaview::buildFace() {
     }
 
     const char* maskFiles[3] = {"Mask1.png", "Mask2.png", "Mask3.png"};
-    for (int i = 0; i < 3; ++i) p_.mask[i] = face(maskFiles[i], 375, 604, -1);
+    for (int i = 0; i < 3; ++i) {
+        p_.mask[i] = face(maskFiles[i], 375, 604, -1);
+        p_.mask[i]->setVisible(false);
+    }
 
     // 10. Water drops, hidden, bobbing at home.
     for (int k = 0; k < kDrops; ++k) {
@@ -322,6 +327,7 @@ void Spaview::buildFace() {
         r->setPosition(at(kRubPointAt[k].x, kRubPointAt[k].y));
         r->setScale(fx, fy);
         addChild(r, -1, kTagUntouched);
+        r->setVisible(false);
         p_.rubPoint[k] = r;
     }
 }
@@ -349,8 +355,13 @@ void Spaview::buildDraggedNodes() {
     const eng::Vec2 centre{0.5f, 0.5f}, bottom{0.5f, 0.0f};
 
     p_.towel = dragged("move_Towel.png", centre, kPark1, 212);
-    p_.spray = effect("shower_view1_particle.plist", kPark1, 212, false, false);
-    if (p_.spray && !isIphone5) p_.spray->setScale(fm);
+    // The spray waits stopped and hidden: picking a shower restarts it from its start,
+    // so emitting at the parking point before that would only cost time.
+    p_.spray = effect("shower_view1_particle.plist", kPark1, 212, false, true);
+    if (p_.spray) {
+        if (!isIphone5) p_.spray->setScale(fm);
+        p_.spray->setVisible(false);
+    }
     p_.showerHead = dragged("move_Shower.png", {0.7f, 0.8f}, kPark2, 212);
     p_.showerTarget = dragged("showerDumy.png", centre, kPark1, 212);
     p_.showerTarget->setRotation(-30);
@@ -361,6 +372,7 @@ void Spaview::buildDraggedNodes() {
     p_.plucker = dragged("move_Pimple_Plucker.png", {0.8f, 0.3f}, kPark2, 253);
     p_.toolTip = dragged("pimplyeDumy.png", centre, kPark1, -1);
     p_.toolTip->setScale(fm);
+    p_.toolTip->setVisible(false);
     p_.scissors = dragged("panal_seasior1.png", {0.0f, 0.5f}, kPark2, 253);
     p_.steamer = dragged("move_streamer.png", bottom, kPark2, 255);
     p_.steam = effect("MiluSteam.plist", kPark2, 253, !isIphone5, true);
@@ -388,6 +400,7 @@ void Spaview::reset() {
         p_.mask[i]->setOpacity(255);
     }
     p_.snapshot->setTag(kSnapshotOnShow);
+    p_.snapshot->setVisible(true);
     p_.snapshot->beginWithClear({0, 0, 0, 1});
     for (eng::Node* n : {static_cast<eng::Node*>(p_.background), static_cast<eng::Node*>(p_.eyeWhites),
                          static_cast<eng::Node*>(p_.eyeballs), static_cast<eng::Node*>(p_.character),
@@ -406,17 +419,28 @@ void Spaview::clear() {
     p_.icon[1]->setOpacity(255);
     resetRubPoints();
     unscheduleUpdate();
-    p_.snapshot->clear({0, 0, 0, 0});
+    emptySnapshot();
     p_.snapshot->setTag(kSnapshotIdle);
     s_.dropsShown = 0;
     for (int i = 0; i < 3; ++i) {
         p_.dirt[i]->setOpacity(255);
         p_.mask[i]->setLocalZOrder(-1);
+        p_.mask[i]->setVisible(false);
         p_.mask[i]->setOpacity(255);
     }
 }
 
 // --- shared helpers ---------------------------------------------------------------------
+
+void Spaview::raiseMask(int i) {
+    p_.mask[i]->setLocalZOrder(150);
+    p_.mask[i]->setVisible(true);
+}
+
+void Spaview::emptySnapshot() {
+    p_.snapshot->clear({0, 0, 0, 0});
+    p_.snapshot->setVisible(false);
+}
 
 void Spaview::resetRubPoints() {
     s_.rubCount = 0;

@@ -73,6 +73,7 @@ void Spaview::paint(int tool) {
     if (d > 1) {
         const eng::Vec2 from = s_.brushFrom, step = s_.brushTo - s_.brushFrom;
         const int n = static_cast<int>(d);
+        dot->setVisible(true);
         p_.snapshot->begin();
         for (int i = 0; i < n; ++i) {
             dot->setPosition(from + step * (static_cast<float>(i) / d));
@@ -80,6 +81,7 @@ void Spaview::paint(int tool) {
             p_.snapshot->visitInto(dot);
         }
         p_.snapshot->end();
+        dot->setVisible(false);
         s_.brushFrom = s_.brushTo;
     }
 
@@ -99,7 +101,7 @@ void Spaview::paint(int tool) {
         p_.dirt[pt->mask]->setTag(kDirtPainted);
         if (!s_.burstGiven[pt->burstFlag]) burst(379, 581);
         if (tool == 1) p_.icon[1]->setOpacity(150);
-        p_.snapshot->clear({0, 0, 0, 0});
+        emptySnapshot();
         TouchEndMethod();
     }
 

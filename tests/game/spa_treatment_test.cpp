@@ -70,69 +70,8 @@ protected:
 TEST_F(SpaTreatment, TheWholeTreatmentEarnsAllSixteenStepsInPageOrderAndTheFinale) {
     const Spaview::State& st = spa->state();
 
-    // Pages 0-2: paint the mask, wash it off, dry the face.
-    for (int page = 0; page <= 2; ++page) {
-        if (page > 0) player->next();
-        ASSERT_EQ(st.currentPage, page);
-        player->paint(SpaPlayer::paintTool(page));
-        ASSERT_EQ(spa->parts().dirt[page]->tag(), Spaview::kDirtPainted) << "page " << page;
-        player->settle();
-        player->shower(SpaPlayer::showerTool(page), 100);
-        note();
-        h->seconds(1.1);  // the towel icon lights up
-        player->dryDrops(SpaPlayer::towelTool(page));
-        note();
-        player->settle();
-    }
-
-    // Page 3: a cucumber on each eye, the shower washes them off and wets the face, the
-    // towel dries it.
-    player->next();
-    player->layCucumber(0, st.leftEyeRect);
-    player->settle();
-    player->layCucumber(1, st.rightEyeRect);
-    player->settle();
-    note();
-    player->pick(13);
-    const eng::Rect eyes(223, 568, 330, 150);
-    player->moveTo(SpaPlayer::showerFingerFor({eyes.midX(), eyes.midY()}));
-    h->frames(2);
-    player->lift();
-    note();
-    h->seconds(1.1);
-    player->dryDrops(12);
-    note();
-    player->settle();
-
-    // Page 4: the plucker, then the scissors.
-    player->next();
-    player->pluckAll();
-    note();
-    player->settle();
-    player->snipAll();
-    note();
-    player->settle();
-
-    // Page 5: the steamer wets the face, the towel dries it (no step of its own).
-    player->next();
-    player->rub(16, 2, 201);
-    note();
-    h->seconds(1.1);
-    player->dryDrops(17);
-    player->settle();
-
-    // Page 6: the cream tube and the glow applier; page 7: the powder.
-    player->next();
-    player->rub(18, 0, 201);
-    note();
-    player->settle();
-    player->rub(19, 0, 201);
-    note();
-    player->settle();
-    player->next();
-    h->seconds(1.0);  // the last praise has re-armed before the last step
-    player->rub(20, 0, 201, /*liftAfter=*/false);
-    note();
+    player->playWholeTreatment([this] { note(); });
+    EXPECT_EQ(st.currentPage, 7);
 
     const std::vector<int> pageOrder = {0, 3, 1, 4, 2, 5, 6, 7, 9, 8, 10, 11, 12, 14, 13, 15};
     EXPECT_EQ(order, pageOrder);
