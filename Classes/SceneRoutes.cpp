@@ -1,23 +1,26 @@
-// The roads between screens: one line per screen, filled in as each screen exists.
+// The roads between screens: one line per screen.
 #include "SceneRoutes.h"
 
+#include "HairLevelScreen.h"
+#include "HairSpaView.h"
+#include "Level_Screen.h"
+#include "Main_Screen.h"
 #include "Spaview.h"
-
 #include "engine/director.h"
 #include "engine/log.h"
 
 namespace routes {
 namespace {
-eng::Scene* notBuilt(const char* what) {
+[[maybe_unused]] eng::Scene* notBuilt(const char* what) {
     eng::gameLog("route: the %s screen is not built", what);
     return nullptr;
 }
 }  // namespace
 
-eng::Scene* titleScreen() { return notBuilt("title"); }
-eng::Scene* activitySelection() { return notBuilt("activity selection"); }
-eng::Scene* hairStyleSelection() { return notBuilt("hair-style selection"); }
-eng::Scene* hairStyling() { return notBuilt("hair styling"); }
+eng::Scene* titleScreen() { return Main_Screen::scene(); }
+eng::Scene* activitySelection() { return Level_Screen::scene(); }
+eng::Scene* hairStyleSelection() { return HairLevelScreen::scene(); }
+eng::Scene* hairStyling() { return HairSpaView::scene(); }
 eng::Scene* faceSpa() { return Spaview::scene(); }
 eng::Scene* makeup() { return notBuilt("makeup"); }
 eng::Scene* dressUp() { return notBuilt("dress-up"); }

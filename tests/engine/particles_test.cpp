@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "recording_renderer.h"
+
 #include "engine/assets.h"
 #include "engine/director.h"
 #include "engine/image.h"
@@ -915,36 +917,7 @@ TEST_F(ParticleSystemTest, AutoRemoveOnFinishTakesTheSystemOut) {
     EXPECT_TRUE(kept->isFinished());
 }
 
-// Keeps what reaches the backend.
-class RecordingRenderer final : public Renderer {
-public:
-    struct Draw {
-        BlendFunc blend;
-        Shader shader;
-        std::vector<Quad> quads;
-    };
-    std::vector<Draw> draws;
-
-protected:
-    bool backendCreateTexture(uint32_t, int, int, const uint8_t*) override { return true; }
-    void backendUpdateTexture(uint32_t, int, int, int, int, const uint8_t*) override {}
-    void backendDestroyTexture(uint32_t) override {}
-    bool backendCreateTarget(uint32_t, uint32_t, int, int) override { return true; }
-    void backendDestroyTarget(uint32_t) override {}
-    bool backendReadTarget(uint32_t, int, int, uint8_t*) override { return true; }
-    bool backendReadFrame(int, int, uint8_t*) override { return true; }
-    void backendBegin() override {}
-    void backendEnd() override {}
-    void backendBindTarget(uint32_t, Size, int, int, std::optional<Color4F>) override {}
-    void backendScissor(int, int, int, int) override {}
-    void backendDraw(const DrawCmd* cmds, size_t cmdCount, const Quad* quads, size_t) override {
-        for (size_t i = 0; i < cmdCount; ++i) {
-            const DrawCmd& c = cmds[i];
-            draws.push_back({c.blend, c.shader, std::vector<Quad>(quads + c.first, quads + c.first + c.count)});
-        }
-    }
-    void backendContextLost() override {}
-};
+using salon::testing::RecordingRenderer;
 
 TEST_F(ParticleSystemTest, QuadsCarryScaleSpinPremultipliedColourAndBlend) {
     RecordingRenderer rec;

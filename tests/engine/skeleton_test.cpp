@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "recording_renderer.h"
+
 #include "engine/assets.h"
 #include "engine/director.h"
 #include "engine/layer.h"
@@ -464,35 +466,6 @@ TEST(SkeletonFaults, UnsupportedItemsAreListedInOneLine) {
 // The node
 // ---------------------------------------------------------------------------------------
 
-// Keeps every quad handed to the backend, and the blend of each draw.
-class CapturingRenderer final : public Renderer {
-public:
-    struct Draw {
-        BlendFunc blend;
-        std::vector<Quad> quads;
-    };
-    std::vector<Draw> draws;
-    bool drawsPixels() const override { return false; }
-
-protected:
-    bool backendCreateTexture(uint32_t, int, int, const uint8_t*) override { return true; }
-    void backendUpdateTexture(uint32_t, int, int, int, int, const uint8_t*) override {}
-    void backendDestroyTexture(uint32_t) override {}
-    bool backendCreateTarget(uint32_t, uint32_t, int, int) override { return true; }
-    void backendDestroyTarget(uint32_t) override {}
-    bool backendReadTarget(uint32_t, int, int, uint8_t*) override { return true; }
-    bool backendReadFrame(int, int, uint8_t*) override { return true; }
-    void backendBegin() override {}
-    void backendEnd() override {}
-    void backendBindTarget(uint32_t, Size, int, int, std::optional<Color4F>) override {}
-    void backendScissor(int, int, int, int) override {}
-    void backendDraw(const DrawCmd* cmds, size_t n, const Quad* quads, size_t) override {
-        for (size_t i = 0; i < n; ++i)
-            draws.push_back({cmds[i].blend, std::vector<Quad>(quads + cmds[i].first,
-                                                              quads + cmds[i].first + cmds[i].count)});
-    }
-    void backendContextLost() override {}
-};
 
 class SkeletonNodeTest : public ::testing::Test {
 protected:
@@ -507,7 +480,7 @@ protected:
         assets::setRoots({});
     }
     // Draws the node alone into a frame and returns what reached the backend.
-    std::vector<CapturingRenderer::Draw> drawNode(Node* n) {
+    std::vector<salon::testing::RecordingRenderer::Draw> drawNode(Node* n) {
         renderer.draws.clear();
         renderer.beginFrame(768, 1024, {768, 1024});
         RenderContext ctx{&renderer, Rect(0, 0, 768, 1024)};
@@ -515,7 +488,7 @@ protected:
         renderer.endFrame();
         return renderer.draws;
     }
-    CapturingRenderer renderer;
+    salon::testing::RecordingRenderer renderer{false};  // sizes only, as the null renderer
 };
 
 void expectBone(const SkeletonNode& n, const std::string& bone, const BoneWorld& want, const std::string& what) {

@@ -6,6 +6,7 @@
 #include "engine/assets.h"
 #include "engine/image.h"
 #include "engine/layer.h"
+#include "engine/nine_slice.h"
 #include "engine/render_texture.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
@@ -194,4 +195,49 @@ TEST_F(ScenePixels, RenderTargetErasedByAZeroZeroDotAndSavedUprightWithAlpha) {
     scene->addChild(rt);
     Pixels p = frame();
     expectColor(p.at(1, 1), {255, 0, 0, 255}, "marker at the frame's top-left");
+}
+
+TEST_F(ScenePixels, NineSliceKeepsItsCornersAndStretchesTheMiddle) {
+    // An 8 x 8 picture: a red 2-pixel frame around green. Stretched to 48 x 24 with caps
+    // of 2, the frame stays 2 pixels wide and the middle is green.
+    Image img;
+    img.width = img.height = 8;
+    img.rgba.resize(8 * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool edge = x < 2 || y < 2 || x >= 6 || y >= 6;
+            uint8_t* p = &img.rgba[(static_cast<size_t>(y) * 8 + x) * 4];
+            p[0] = edge ? 255 : 0;
+            p[1] = edge ? 0 : 255;
+            p[2] = 0;
+            p[3] = 255;
+        }
+    NineSlice* box = NineSlice::createWithTexture(Texture::fromImage(img), {2, 2, 2, 2});
+    box->setContentSize({48, 24});
+    box->setPosition(32, 32);  // covers x 8..56, y 20..44 (y up): rows 20..44 from the top
+    scene->addChild(box);
+    Pixels p = frame();
+    expectColor(p.at(9, 32), {255, 0, 0, 255}, "left cap, 2 pixels wide");
+    expectColor(p.at(32, 32), {0, 255, 0, 255}, "stretched middle");
+    expectColor(p.at(32, 21), {255, 0, 0, 255}, "top cap, 2 pixels high");
+    // Linear filtering blends the cap's edge into the first stretched pixels only.
+    EXPECT_GT(p.at(11, 32).g, 128) << "mostly middle right after the left cap";
+    expectColor(p.at(54, 42), {255, 0, 0, 255}, "bottom-right corner");
+    expectColor(p.at(4, 32), {0, 0, 0, 255}, "outside the box");
+}
+
+TEST_F(ScenePixels, ProgressBarShowsTheFilledPartFromItsMidpoint) {
+    ProgressBar* bar = ProgressBar::createWithTexture(solid(40, 8, {255, 255, 255, 255}));
+    bar->setPosition(32, 32);  // x 12..52
+    bar->setMidpoint({0, 0});
+    bar->setBarChangeRate({1, 0});
+    bar->setPercentage(50);
+    scene->addChild(bar);
+    Pixels p = frame();
+    expectColor(p.at(14, 32), {255, 255, 255, 255}, "filled half");
+    expectColor(p.at(40, 32), {0, 0, 0, 255}, "empty half");
+    bar->setMidpoint({1, 0});
+    p = frame();
+    expectColor(p.at(14, 32), {0, 0, 0, 255}, "from the right: the left is empty");
+    expectColor(p.at(48, 32), {255, 255, 255, 255}, "from the right: filled");
 }

@@ -580,11 +580,13 @@ void extrasPath(cairo_t* cr, const HairSpec& h) {
     switch (h.extra) {
         case 1:  // pigtails
             for (int s : {-1, 1}) {
+                // A bunch from the band, bulging out and down to a curled tip.
                 cairo_new_sub_path(cr);
-                const double x = 384 + s * 250;
-                cairo_move_to(cr, x - s * 20, 760);
-                cairo_curve_to(cr, x + s * 90, 740, x + s * 100, 560, x + s * 30, 470);
-                cairo_curve_to(cr, x + s * 10, 520, x - s * 30, 600, x - s * 40, 700);
+                const double x = 384 + s * 236;
+                cairo_move_to(cr, x, 770);
+                cairo_curve_to(cr, x + s * 125, 775, x + s * 140, 600, x + s * 85, 470);
+                cairo_curve_to(cr, x + s * 62, 436, x + s * 28, 462, x + s * 36, 500);
+                cairo_curve_to(cr, x + s * 12, 585, x - s * 8, 680, x - s * 4, 742);
                 cairo_close_path(cr);
             }
             break;
@@ -728,12 +730,18 @@ void drawHairLayer(cairo_t* cr, const HairSpec& h, double mess, uint64_t seed) {
         const double sway = strandRng.range(-60, 60);
         const double wdt = strandRng.range(16, 30);
         if (i >= strands) continue;
-        cairo_move_to(cr, x0, 820);
-        cairo_curve_to(cr, x0 + sway, 700, x0 - sway, 600, x0 + sway * 0.5, bottom);
-        line(cr, dark, wdt + 5);
-        cairo_move_to(cr, x0, 820);
-        cairo_curve_to(cr, x0 + sway, 700, x0 - sway, 600, x0 + sway * 0.5, bottom);
-        line(cr, col, wdt);
+        // A lock: a few thin wavy hairs side by side, tapering to the end.
+        for (int k = 0; k < 4; ++k) {
+            const double off = (k - 1.5) * wdt * 0.22;
+            cairo_move_to(cr, x0 + off, 820);
+            cairo_curve_to(cr, x0 + sway + off * 1.3, 700, x0 - sway + off * 0.8, 600, x0 + sway * 0.5 + off * 0.4,
+                           bottom + k * 9);
+            line(cr, dark, wdt * 0.3 + 2.5);
+            cairo_move_to(cr, x0 + off, 820);
+            cairo_curve_to(cr, x0 + sway + off * 1.3, 700, x0 - sway + off * 0.8, 600, x0 + sway * 0.5 + off * 0.4,
+                           bottom + k * 9);
+            line(cr, k % 2 ? col : lighter(col, 0.15), wdt * 0.3);
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 // again. --contact-sheet draws every picture of the pack with its name into one PNG;
 // --compose places pack pictures on a 768 x 1024 playfield (a check that parts line up).
 #include <dirent.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -289,6 +290,18 @@ private:
     bool tty_;
 };
 
+// Cores this process may run on (taskset and cgroups narrow it), at least 1.
+unsigned usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return static_cast<unsigned>(n);
+    }
+    const unsigned hw = std::thread::hardware_concurrency();
+    return hw ? hw : 1;
+}
+
 double costOf(const Entry& e) {
     if (!e.picture) return e.kind == "music" ? 1e7 : (e.kind == "phrase" ? 4e5 : 2e5);
     return static_cast<double>(e.width) * e.height;
@@ -519,7 +532,7 @@ int main(int argc, char** argv) {
             const double ca = costOf(manifest.entries[a]), cb = costOf(manifest.entries[b]);
             return ca != cb ? ca > cb : a < b;
         });
-        unsigned workers = opt.jobs > 0 ? static_cast<unsigned>(opt.jobs) : std::thread::hardware_concurrency();
+        unsigned workers = opt.jobs > 0 ? static_cast<unsigned>(opt.jobs) : usableCores();
         if (workers == 0) workers = 2;
         workers = std::min<unsigned>(workers, static_cast<unsigned>(todo.size()));
         std::fprintf(stderr, "assetgen: making %zu of %zu files with %u threads\n", todo.size(),

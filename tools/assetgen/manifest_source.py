@@ -329,7 +329,14 @@ TOOLS = [
     ("BigComb.png", 260, 110, "Hair comb", {"kind": "comb"}),
     ("Indication_Hand.png", 120, 140, "Pointing hand hint", {"kind": "pointing_hand"}),
 ]
+# Tray icons sit around y = 0 to 25 (the towels at -20), half below the screen's edge: their
+# pictures are taller, with the tool in the part that shows.
+TRAY_PAD = {"panal_Towel.png": 90}
 for name, w, h, label, look in TOOLS:
+    if name.startswith("panal_") and name not in ("panal_seasior1.png", "panal_seasior2.png"):
+        pad = TRAY_PAD.get(name, 50)
+        look = dict(look, padBottom=pad)
+        h += pad
     pic(name, w, h, label, recipe="tool", **look)
 pic("Indication2.png", 64, 64, "Marker ring", recipe="marker")
 hidden("showerDumy.png", 170, 130, "Shower hit area (invisible)")

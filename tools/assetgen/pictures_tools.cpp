@@ -149,10 +149,14 @@ void spatula(cairo_t* cr, double w, double h, double tx, double ty, const Rgba& 
     cairo_move_to(cr, w / 2, h * 0.98);
     cairo_line_to(cr, tx, ty + h * 0.12);
     stroke(cr, handle, w * 0.11);
-    ellipsePath(cr, tx, ty + h * 0.06, w * 0.22, h * 0.12);
+    // A broad paddle with a dollop of the cream on it.
+    roundedRect(cr, tx - w * 0.3, ty - h * 0.02, w * 0.6, h * 0.2, w * 0.2);
     fillLine(cr, hex("#ffffff"));
-    ellipsePath(cr, tx, ty + h * 0.02, w * 0.18, h * 0.07);
+    ellipsePath(cr, tx, ty + h * 0.05, w * 0.24, h * 0.08);
     setColour(cr, blob);
+    cairo_fill(cr);
+    ellipsePath(cr, tx - w * 0.08, ty + h * 0.03, w * 0.07, h * 0.025);
+    setColour(cr, {1, 1, 1, 0.7});
     cairo_fill(cr);
 }
 
@@ -474,7 +478,10 @@ void tray(cairo_t* cr, double w, double h) {
 
 void paintTool(cairo_t* cr, const PaintCtx& c) {
     const std::string kind = c.str("kind");
-    const double w = c.w, h = c.h;
+    // The tray parks its icons half below the screen's edge: "padBottom" keeps that part
+    // of the picture empty, so the tool is drawn where it can be seen.
+    const double w = c.w, h = c.h - c.num("padBottom", 0);
+    if (h < 4) throw EntryError("\"padBottom\" leaves no room for the tool");
     Rng& rng = *c.rng;
     if (kind == "soap_puff") {
         // The puff's face is 100 units above the finger (anchor (0.5, 0) at the bottom).

@@ -26,7 +26,8 @@ public:
     static Layer* create() { return eng::create<Layer>(); }
     bool init() override;
 
-    void setTouchEnabled(bool on);
+    // Virtual so that a layer with input-dependent state (a scrolling list) can follow it.
+    virtual void setTouchEnabled(bool on);
     bool isTouchEnabled() const { return touchOn_; }
     void setKeypadEnabled(bool on);  // the device Back key
     bool isKeypadEnabled() const { return keyOn_; }

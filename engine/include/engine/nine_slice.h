@@ -34,7 +34,9 @@ private:
 class ProgressBar : public Sprite {
 public:
     static ProgressBar* create(const std::string& file) { return eng::create<ProgressBar>(file); }
+    static ProgressBar* createWithTexture(Texture* tex) { return eng::create<ProgressBar>(tex); }
     bool init(const std::string& file);
+    bool init(Texture* tex) { return Sprite::init(tex); }
     void setPercentage(float p);  // 0..100
     float percentage() const { return percentage_; }
     void setMidpoint(Vec2 m) { midpoint_ = m; }
