@@ -18,6 +18,10 @@ constexpr eng::Vec2 kPark1{10000, 10000};
 constexpr eng::Vec2 kPark2{20000, 20000};
 constexpr eng::Vec2 kEraserPark{100000, 100000};
 
+// Eye-blink actions carry this tag so that closing or opening the eyes by a tool ends a
+// blink under way instead of letting it flip the eyes back 0.2 s later.
+constexpr int kBlinkActionTag = 4711;
+
 // A tray icon: its page, picture, position (design units; `lowered` subtracts
 // I5_Height from the scaled y) and the tool it picks (0 = decoration).
 struct IconRow {
@@ -457,10 +461,6 @@ void Spaview::resetEyeRect(int which) {
 
 eng::Sprite* Spaview::towelIcon(int k) const { return p_.icon[kTowelTools[k]]; }
 eng::Sprite* Spaview::showerIcon(int k) const { return p_.icon[kShowerTools[k]]; }
-
-// Eye-blink actions carry this tag so that closing or opening the eyes by a tool ends a
-// blink under way instead of letting it flip the eyes back 0.2 s later.
-static constexpr int kBlinkActionTag = 4711;
 
 void Spaview::eyesClose() {
     unschedule("eyeBlink");

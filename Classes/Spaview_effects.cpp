@@ -4,8 +4,6 @@
 // the scissors snipping stray brow hairs, and the timed rubs of the steamer, cream, glow
 // applier and powder. Finished effects set their step, ask for a burst and a praise and
 // end the hold with TouchEndMethod.
-#include <cmath>
-
 #include "GameGlobals.h"
 #include "Spaview.h"
 #include "engine/actions.h"

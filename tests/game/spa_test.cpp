@@ -12,6 +12,7 @@
 
 #include "GameGlobals.h"
 #include "HostBridge.h"
+#include "Level_Screen.h"
 #include "ParticleSetup.h"
 #include "SettingPanel.h"
 #include "Spaview.h"
@@ -155,8 +156,14 @@ TEST_F(SpaTest, BackKeyWaitsOneAndAHalfSecondsThenLeavesForTheActivitySelection)
     EXPECT_FALSE(spa->isScheduled("eyeBlink"));
     const auto& calls = h->audio().calls();
     EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const auto& c) { return c.op == "stopAllEffects"; }));
-    // The road to the activity selection: a fade once that screen exists.
-    EXPECT_TRUE(h->director().inTransition() || h->log().contains("activity selection"));
+    // A 1.0 s round fade into the activity selection.
+    h->frames(1);
+    auto* fade = dynamic_cast<eng::TransitionFade*>(h->director().runningScene());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_FLOAT_EQ(fade->duration(), 1.0f);
+    bool selection = false;
+    for (eng::Node* c : fade->incoming()->children()) selection = selection || dynamic_cast<Level_Screen*>(c);
+    EXPECT_TRUE(selection);
 }
 
 // --- picking and returning -------------------------------------------------------------------

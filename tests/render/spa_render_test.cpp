@@ -110,6 +110,13 @@ TEST_F(SpaPixels, AStrokeWipesTheSnapshotInOneDrawAndTheMaskShowsThrough) {
     EXPECT_GT(colourDistance(mid.at({380, 600}), before.at({380, 600})), 30);
     EXPECT_LT(colourDistance(mid.at(cheek), before.at(cheek)), 12);
     shot("02_mid_painting");
+
+    // The 41st rub point clears the whole snapshot, where it was never rubbed too.
+    for (int k = 0; k < Spaview::kRubPoints && spa->state().selectedTool == 1; ++k)
+        h->move(spa->parts().rubPoint[k]->position() - off);
+    ASSERT_EQ(spa->state().selectedTool, 0);
+    EXPECT_EQ(snapshot().at(cheek).a, 0);
+    EXPECT_EQ(snapshot().at({40, 980}).a, 0);
 }
 
 TEST_F(SpaPixels, DropsCucumbersAndTheEndOnShow) {
