@@ -149,14 +149,14 @@ bool Spaview::init() {
 
     const float fx = designFactorX(), fy = designFactorY();
 
-    // 1. Input: the Back key waits 1.5 s, the first praise 4.5 s.
+    // Input: the Back key waits 1.5 s, the first praise 4.5 s.
     setKeypadEnabled(false);
     isKeyBackAvailabel = false;
     scheduleOnce("startAPPRECIATION", 4.5f, [this] { startAPPRECIATION(); });
     scheduleOnce("startKeyBack", 1.5f, [this] { startKeyBack(); });
     setTouchEnabled(true);
 
-    // 2-3. Toolbar and burst helper.
+    // Toolbar and burst helper.
     p_.settings = SettingPanel::create();
     if (p_.settings) {
         addChild(p_.settings, 1000);
@@ -166,7 +166,7 @@ bool Spaview::init() {
     p_.bursts = ParticleSetup::create();
     if (p_.bursts) addChild(p_.bursts, 500);
 
-    // 4. Background.
+    // Background.
     p_.background = eng::Sprite::create(isIphone5 ? "spa_Bg_I_Phone_5.png" : "spa_Bg_I_Pad.png");
     p_.background->setPosition(My_ScreenSize.width / 2, My_ScreenSize.height / 2);
     if (!isIphone5) p_.background->setScale(fx, fy + 1.3f);
@@ -176,7 +176,7 @@ bool Spaview::init() {
     buildFace();
     buildDraggedNodes();
 
-    // 13. The eraser dot and the face snapshot.
+    // The eraser dot and the face snapshot.
     p_.eraserDot = eng::Sprite::create("White_Dot.png");
     p_.eraserDot->setPosition(kEraserPark);
     p_.eraserDot->setScale(designFactorMean());
@@ -190,7 +190,7 @@ bool Spaview::init() {
     addChild(p_.snapshot, 152, kSnapshotIdle);
     p_.snapshot->setVisible(false);
 
-    // 14-15. Eye rectangles; the per-frame update.
+    // Eye rectangles; the per-frame update.
     resetEyeRect(0);
     resetEyeRect(1);
     scheduleUpdate();
@@ -313,7 +313,7 @@ void Spaview::buildFace() {
         p_.mask[i]->setVisible(false);
     }
 
-    // 10. Water drops, hidden, bobbing at home.
+    // Water drops, hidden, bobbing at home.
     for (int k = 0; k < kDrops; ++k) {
         eng::Sprite* d = eng::Sprite::create("particle_water.png");
         const eng::Vec2 home = at(kDropHomes[k].x, kDropHomes[k].y);
@@ -325,7 +325,7 @@ void Spaview::buildFace() {
         p_.drop[k] = d;
     }
 
-    // 11. Rub points: the painting tools' hit targets, never seen.
+    // Rub points: the painting tools' hit targets, never seen.
     for (int k = 0; k < kRubPoints; ++k) {
         eng::Sprite* r = eng::Sprite::create("pimplyeDumy.png");
         r->setPosition(at(kRubPointAt[k].x, kRubPointAt[k].y));

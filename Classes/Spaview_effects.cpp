@@ -65,7 +65,7 @@ void Spaview::paint(int tool) {
     const eng::Vec2 t = s_.touchPoint;
     eng::Sprite* dot = p_.eraserDot;
 
-    // 1-2. One eraser dot per unit of distance along the stroke, all in one batch.
+    // One eraser dot per unit of distance along the stroke, all in one batch.
     s_.brushTo = offset(t, pt->dx, pt->dy);
     const float d = s_.brushFrom.distance(s_.brushTo);
     if (d > 1) {
@@ -83,7 +83,7 @@ void Spaview::paint(int tool) {
         s_.brushFrom = s_.brushTo;
     }
 
-    // 3. Rub points under the dot where it was last drawn.
+    // Rub points under the dot where it was last drawn.
     const eng::Rect dotBox = dot->boundingBox();
     for (eng::Sprite* r : p_.rubPoint) {
         if (r->tag() == kTagUntouched && r->boundingBox().intersects(dotBox)) {
@@ -92,7 +92,7 @@ void Spaview::paint(int tool) {
         }
     }
 
-    // 4. All 41 reached: the whole mask shows.
+    // All 41 reached: the whole mask shows.
     if (s_.rubCount == kRubPoints) {
         p_.snapshot->setTag(kSnapshotIdle);
         s_.rubCount = 0;
@@ -103,7 +103,7 @@ void Spaview::paint(int tool) {
         TouchEndMethod();
     }
 
-    // 5. Rubbing over the mask: the face is dry again and the mask counts as applied.
+    // Rubbing over the mask: the face is dry again and the mask counts as applied.
     if (!s_.faceSoundBusy && p_.mask[pt->mask]->boundingBox().containsPoint(t)) {
         for (int k = 0; k < kDrops; ++k) dropReset(k);
         s_.wipedDrops = 0;
