@@ -119,7 +119,11 @@ bool ScriptRunner::frame() {
                 return true;
             case Command::Kind::Back: sink_.back(); return true;
             case Command::Kind::Banner: sink_.banner(c.number); break;
-            case Command::Kind::Shot: sink_.shot(c.name); break;
+            case Command::Kind::Shot:
+                // The picture is taken after this frame is drawn: later commands wait for
+                // the next frame so they cannot change what it shows.
+                sink_.shot(c.name);
+                return true;
         }
     }
     return !finished();

@@ -56,6 +56,12 @@ Director& Director::instance() {
     return *d;
 }
 
+void Director::setRenderer(Renderer* r) {
+    if (r == renderer_) return;
+    TextureCache::instance().clear();
+    renderer_ = r;
+}
+
 AudioEngine& Director::audio() const {
     if (audio_) return *audio_;
     if (!silentAudio_) silentAudio_ = std::make_unique<RecordingAudio>(false);

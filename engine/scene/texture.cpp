@@ -114,6 +114,25 @@ Texture* TextureCache::get(const std::string& name) {
     return t;
 }
 
+Texture* TextureCache::getOrMake(const std::string& key, const std::function<Image()>& make) {
+    auto it = byName_.find(key);
+    if (it != byName_.end()) return it->second.get();
+    auto img = std::make_shared<Image>(make());
+    if (img->empty()) return nullptr;
+    img->premultiply();
+    auto* t = new Texture();
+    t->name_ = key;
+    t->width_ = img->width;
+    t->height_ = img->height;
+    t->opaque_ = allOpaque(*img);
+    t->pixels_ = img;
+    if (Director::instance().renderer()) upload(*t, *img);
+    byName_.emplace(key, RefPtr<Texture>(t));
+    order_.push_back(key);
+    t->release();
+    return t;
+}
+
 void TextureCache::upload(Texture& t, const Image& img) {
     if (pack(t, img)) return;
     Renderer* r = Director::instance().renderer();

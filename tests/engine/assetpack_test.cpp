@@ -312,7 +312,8 @@ TEST_F(AssetPack, EveryNameTheScreensLoadResolves) {
             used.insert(text.substr(s, text.find("</string>", s) - s));
         }
     used.insert("Rosette.png");
-    for (const auto& p : manifest()["pictures"]) EXPECT_TRUE(used.count(p["name"])) << p["name"] << " is never used";
+    const json m = manifest();  // the loop walks into it: it must outlive the loop
+    for (const auto& p : m["pictures"]) EXPECT_TRUE(used.count(p["name"])) << p["name"] << " is never used";
 }
 
 TEST_F(AssetPack, ParticleDefinitionsNameTexturesOfThePack) {

@@ -48,7 +48,7 @@ TEST(PlayerScript, ReplaysOneEventPerFrameWithWaitsInFrames) {
     }
     const std::vector<std::string> expected = {"0 down 5,5", "1 up 5,5",   "5 down 0,0",  "6 move 10,20",
                                                "7 move 20,40", "8 move 30,60", "9 up 30,60", "10 banner 7",
-                                               "10 shot s",  "10 back"};
+                                               "10 shot s",  "11 back"};
     EXPECT_EQ(sink.events, expected);
     EXPECT_TRUE(runner.finished());
 }

@@ -140,6 +140,15 @@ protected:
             if (auto* t = dynamic_cast<T*>(c)) return t;
         return nullptr;
     }
+    // The first layer of type T of the scene on show (none during a transition).
+    template <class T>
+    T* running() const {
+        eng::Scene* s = eng::Director::instance().runningScene();
+        if (!s || dynamic_cast<eng::TransitionFade*>(s)) return nullptr;
+        for (eng::Node* c : s->children())
+            if (auto* t = dynamic_cast<T*>(c)) return t;
+        return nullptr;
+    }
     // True when the running scene is a round fade of `seconds` into a scene holding a T.
     template <class T>
     bool fadingInto(float seconds) const {

@@ -521,7 +521,8 @@ int main(int argc, char** argv) {
         for (const auto& e : manifest.entries) names.insert(e.name);
         if (const auto old = readFile(opt.out + "/" + kStampName)) {
             try {
-                for (const auto& [k, v] : json::parse(*old).at("entries").items())
+                const json stamp = json::parse(*old);  // kept alive while its items are walked
+                for (const auto& [k, v] : stamp.at("entries").items())
                     if (!names.count(k) && k.find('/') == std::string::npos && !k.empty() && k[0] != '.')
                         ::unlink((opt.out + "/" + k).c_str());
             } catch (const json::exception&) {

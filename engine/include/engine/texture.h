@@ -3,6 +3,7 @@
 // context every texture is uploaded again in place, so sprites keep their Texture.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -61,6 +62,11 @@ public:
     // The texture of an asset picture; nullptr (one log line) when missing or broken.
     Texture* get(const std::string& name);
     bool has(const std::string& name) const { return byName_.count(name) != 0; }
+    // A texture made from pixels, kept under `key` (labels key it by font, size and
+    // text), so the same text drawn again reuses it; small ones join the atlas pages.
+    // `make` gives premultiplied pixels and runs only on the first request.
+    Texture* getOrMake(const std::string& key, const std::function<Image()>& make);
+
     // Drops textures no sprite uses any more.
     void removeUnused();
     void clear();
