@@ -102,6 +102,9 @@ TEST_F(SpaTreatment, TheWholeTreatmentEarnsAllSixteenStepsInPageOrderAndTheFinal
     h->seconds(5.0);
     EXPECT_EQ(finalePhrases(), 1u);
     EXPECT_EQ(phaseBursts(), 1u);  // the latch holds: one finale
+
+    // Every picture, sound and particle definition the treatment asked for exists.
+    EXPECT_TRUE(eng::assets::missing().empty()) << eng::assets::missing().front();
 }
 
 }  // namespace
