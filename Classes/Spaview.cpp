@@ -59,9 +59,8 @@ constexpr IconRow kIcons[] = {
     {7, "panal_Powder_Applier.png", 514, 10, true, 20},
 };
 
-// The tools picked by towel icons 0-4 and shower icons 0-3.
+// The tools picked by towel icons 0-4 (a shower icon k picks tool 3, 6, 9 or 13).
 constexpr int kTowelTools[Spaview::kTowelIcons] = {2, 5, 8, 12, 17};
-constexpr int kShowerTools[Spaview::kShowerIcons] = {3, 6, 9, 13};
 
 constexpr eng::Vec2 kPimpleAt[Spaview::kPimples] = {{367, 728}, {410, 627}, {360, 550}, {247, 532},
                                                    {392, 414}, {463, 451}, {476, 535}, {291, 476}};
@@ -460,7 +459,6 @@ void Spaview::resetEyeRect(int which) {
 }
 
 eng::Sprite* Spaview::towelIcon(int k) const { return p_.icon[kTowelTools[k]]; }
-eng::Sprite* Spaview::showerIcon(int k) const { return p_.icon[kShowerTools[k]]; }
 
 void Spaview::eyesClose() {
     unschedule("eyeBlink");

@@ -252,7 +252,6 @@ private:
     void rubbingSound(const char* file, float seconds);
     void markStep(int step) { s_.stepDone[static_cast<size_t>(step)] = true; }
     eng::Sprite* towelIcon(int k) const;
-    eng::Sprite* showerIcon(int k) const;
     void resetRubPoints();
     // Nodes behind the background (z-order -1) and the snapshot while it is empty are
     // also made invisible: they would only cost fill, never show.
