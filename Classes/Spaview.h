@@ -252,8 +252,11 @@ private:
     void rubbingSound(const char* file, float seconds);
     void markStep(int step) { s_.stepDone[static_cast<size_t>(step)] = true; }
     eng::Sprite* towelIcon(int k) const;
-    eng::Sprite* showerIcon(int k) const;
     void resetRubPoints();
+    // Nodes behind the background (z-order -1) and the snapshot while it is empty are
+    // also made invisible: they would only cost fill, never show.
+    void raiseMask(int i);       // to z-order 150, shown
+    void emptySnapshot();        // cleared to transparent, not drawn
     void resetEyeRect(int which);  // 0 left, 1 right
     void takeCucumbersOff();       // paging: both cucumbers parked, rects back
 
