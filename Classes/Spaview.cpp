@@ -3,6 +3,8 @@
 // through the design factors; the off-screen parking points are unscaled.
 #include "Spaview.h"
 
+#include <algorithm>
+
 #include "GameGlobals.h"
 #include "GoogleAnalytics.h"
 #include "ParticleSetup.h"
@@ -95,6 +97,44 @@ void bob(eng::Node* drop, eng::Vec2 home) {
 
 }  // namespace
 
+// The face snapshot. While it is on show it holds, outside the raised masks, the same
+// picture as the nodes under it (nothing there changes until the next clear), so it is
+// drawn only over the raised masks' area: it hides them until wiped, and the rest of the
+// screen is not filled twice.
+class Spaview::FaceSnapshot final : public eng::RenderTexture {
+public:
+    static FaceSnapshot* create(int w, int h) { return eng::create<FaceSnapshot>(w, h); }
+    // Adds a rectangle (in the snapshot's own space) to the area drawn.
+    void showOver(const eng::Rect& r) {
+        if (!hasArea_) {
+            area_ = r;
+        } else {
+            const float x0 = std::min(area_.minX(), r.minX()), y0 = std::min(area_.minY(), r.minY());
+            const float x1 = std::max(area_.maxX(), r.maxX()), y1 = std::max(area_.maxY(), r.maxY());
+            area_ = eng::Rect(x0, y0, x1 - x0, y1 - y0);
+        }
+        hasArea_ = true;
+    }
+    void showAll() { hasArea_ = false; }
+    void draw(eng::RenderContext& ctx, const eng::Affine& world, uint8_t opacity, eng::Color3B color) override {
+        if (!hasArea_ || !ctx.renderer) {
+            eng::RenderTexture::draw(ctx, world, opacity, color);
+            return;
+        }
+        ctx.renderer->pushScissor(world.applyRect(area_));
+        eng::RenderTexture::draw(ctx, world, opacity, color);
+        ctx.renderer->popScissor();
+    }
+
+protected:
+    FaceSnapshot() = default;
+    ENG_CREATE_FRIEND;
+
+private:
+    eng::Rect area_;
+    bool hasArea_ = false;
+};
+
 const Spaview::Praise Spaview::kPraiseTable[kPraises + 1] = {
     {nullptr, 0},
     {"AA SOAP .mp3", 1.49f},
@@ -182,8 +222,9 @@ bool Spaview::init() {
     p_.eraserDot->setBlendFunc(eng::BlendFunc::erase());
     addChild(p_.eraserDot, -1);
     p_.eraserDot->setVisible(false);  // drawn only into the snapshot, during a stroke
-    p_.snapshot = eng::RenderTexture::create(static_cast<int>(768 * fx), static_cast<int>(1024 * fy));
-    if (!p_.snapshot) return false;
+    faceSnapshot_ = FaceSnapshot::create(static_cast<int>(768 * fx), static_cast<int>(1024 * fy));
+    if (!faceSnapshot_) return false;
+    p_.snapshot = faceSnapshot_;
     p_.snapshot->setPosition(at(384, 512));
     p_.snapshot->setBlendFunc({770, 771});
     addChild(p_.snapshot, 152, kSnapshotIdle);
@@ -431,6 +472,7 @@ void Spaview::clear() {
         p_.mask[i]->setVisible(false);
         p_.mask[i]->setOpacity(255);
     }
+    faceSnapshot_->showAll();
 }
 
 // --- shared helpers ---------------------------------------------------------------------
@@ -438,6 +480,7 @@ void Spaview::clear() {
 void Spaview::raiseMask(int i) {
     p_.mask[i]->setLocalZOrder(150);
     p_.mask[i]->setVisible(true);
+    faceSnapshot_->showOver(p_.snapshot->parentToNodeTransform().applyRect(p_.mask[i]->boundingBox()));
 }
 
 void Spaview::emptySnapshot() {

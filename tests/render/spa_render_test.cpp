@@ -109,6 +109,10 @@ TEST_F(SpaPixels, AStrokeWipesTheSnapshotInOneDrawAndTheMaskShowsThrough) {
     // On the stroke the soap mask shows; off it the face looks as it did.
     EXPECT_GT(colourDistance(mid.at({380, 600}), before.at({380, 600})), 30);
     EXPECT_LT(colourDistance(mid.at(cheek), before.at(cheek)), 12);
+    // Below the mask the brush went from the tray to the face: nothing to uncover there.
+    const eng::Vec2 belowMask(191, 250);
+    ASSERT_LT(belowMask.y, spa->parts().mask[0]->boundingBox().minY());
+    EXPECT_LT(colourDistance(mid.at(belowMask), before.at(belowMask)), 12);
     shot("02_mid_painting");
 
     // The 41st rub point clears the whole snapshot, where it was never rubbed too.
