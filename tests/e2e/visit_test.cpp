@@ -30,19 +30,16 @@
 #include "engine/assets.h"
 #include "engine/image.h"
 #include "engine/particles.h"
+#include "dress_player.h"
 #include "hair_player.h"
 #include "harness.h"
 #include "spa_player.h"
 
+using salon::testing::centreOf;
 using salon::testing::Harness;
 using salon::testing::HarnessOptions;
 
 namespace {
-
-eng::Vec2 centreOf(const eng::Node* n) {
-    const eng::Size s = n->contentSize();
-    return n->convertToWorldSpace({s.width / 2, s.height / 2});
-}
 
 class Visit : public ::testing::Test {
 protected:
@@ -106,37 +103,6 @@ protected:
         }
         EXPECT_EQ(v->arrow()->position(), eng::Vec2(10000, 10000)) << "the style did not finish";
         h->seconds(1);
-    }
-    void playMakeup(MakeUpView* view) {
-        for (int c = 0; c < std::min(view->categoryCount(), 7); ++c) {
-            CategoryStrip& s = view->strip();
-            if (c > 0) {
-                while (c / s.pageSize() > s.page()) {
-                    tap(s.nextButton());
-                    h->seconds(0.6);
-                }
-                tap(s.label(c));
-                h->seconds(1.1);
-            }
-            ItemPanels& p = view->panels();
-            ASSERT_GT(p.pageSize(), 0);
-            tap(p.thumbnail(1));
-            h->seconds(0.8);
-        }
-        EXPECT_TRUE(view->completionGiven());
-    }
-    void playDressUp(DressupView* view) {
-        for (int c = 0; c < 7; ++c) {
-            if (c > 0) {
-                tap(view->categoryButton(c));
-                h->seconds(1.0);
-            }
-            ItemPanels& p = view->panels();
-            ASSERT_GT(p.pageSize(), 0);
-            tap(p.thumbnail(1));
-            h->seconds(0.8);
-        }
-        h->seconds(1.5);
     }
     // The toolbar's settings row unfolds; its buttons take taps after the 1 s lock.
     void unfold(SettingPanel* panel) {
@@ -204,7 +170,8 @@ TEST_F(Visit, AWholeVisitThroughEveryScreen) {
     MakeUpView* makeup = until<MakeUpView>(4.0);
     ASSERT_NE(makeup, nullptr);
     h->seconds(1.7);
-    playMakeup(makeup);
+    ASSERT_TRUE(salon::testing::applyAllMakeup(*h, makeup, 2));
+    EXPECT_TRUE(makeup->completionGiven());
     unfold(makeup->settingPanel());
     size_t mark = host.names().size();
     tap(makeup->settingPanel()->button(SettingPanel::kShare));
@@ -217,7 +184,7 @@ TEST_F(Visit, AWholeVisitThroughEveryScreen) {
     DressupView* dress = until<DressupView>(4.0);
     ASSERT_NE(dress, nullptr);
     h->seconds(4.2);
-    playDressUp(dress);
+    ASSERT_TRUE(salon::testing::dressAll(*h, dress, 2));
     tap(dress->doneButton());
     h->seconds(3.0);
     mark = host.names().size();

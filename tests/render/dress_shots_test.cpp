@@ -16,8 +16,10 @@
 #include "SettingPanel.h"
 #include "engine/assets.h"
 #include "engine/image.h"
+#include "dress_player.h"
 #include "harness.h"
 
+using salon::testing::centreOf;
 using salon::testing::Harness;
 using salon::testing::HarnessOptions;
 
@@ -26,11 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kShots = std::string(SALON_BINARY_DIR) + "/shots/dress";
-
-eng::Vec2 centreOf(const eng::Node* n) {
-    const eng::Size s = n->contentSize();
-    return n->convertToWorldSpace({s.width / 2, s.height / 2});
-}
 
 // Mean absolute difference of two frames over a rectangle (pixels, top-left origin).
 double difference(const eng::Image& a, const eng::Image& b, int x0, int y0, int x1, int y1) {
@@ -71,13 +68,6 @@ protected:
         ASSERT_NE(n, nullptr);
         h->tap(centreOf(n));
     }
-    void pageTo(ItemPanels& p, int k) {
-        while ((k - 1) / p.pageSize() > p.page()) {
-            tap(p.nextButton());
-            h->seconds(0.6);
-        }
-    }
-
     std::unique_ptr<Harness> h;
     RecordingHostBridge host;
     std::unique_ptr<ScopedHostBridge> bridge;
@@ -91,23 +81,7 @@ TEST_F(DressShots, MakeupWithEveryCategoryApplied) {
     MakeUpView* view = h->find<MakeUpView>();
     ASSERT_NE(view, nullptr);
     const eng::Image before = shot("makeup_start");
-    for (int c = 0; c < view->categoryCount() && c < 7; ++c) {
-        CategoryStrip& s = view->strip();
-        if (c > 0) {
-            while (c / s.pageSize() > s.page()) {
-                tap(s.nextButton());
-                h->seconds(0.6);
-            }
-            tap(s.label(c));
-            h->seconds(1.1);
-        }
-        ItemPanels& p = view->panels();
-        ASSERT_GT(p.pageSize(), 0);
-        pageTo(p, 3);
-        tap(p.thumbnail(2));
-        h->seconds(0.8);
-        EXPECT_TRUE(c >= 7 || view->applied(c) || c == 6) << "category " << c;
-    }
+    ASSERT_TRUE(salon::testing::applyAllMakeup(*h, view, 3));
     h->seconds(2);
     const eng::Image after = shot("makeup_all_applied");
     EXPECT_TRUE(view->completionGiven());
@@ -120,18 +94,7 @@ TEST_F(DressShots, DressUpBeforeAndAfterDoneAndTheSharePicture) {
     DressupView* view = h->find<DressupView>();
     ASSERT_NE(view, nullptr);
     const eng::Image start = shot("dressup_start");
-    for (int c = 0; c < 7; ++c) {
-        if (c > 0) {
-            tap(view->categoryButton(c));
-            h->seconds(1.0);
-        }
-        ItemPanels& p = view->panels();
-        ASSERT_GT(p.pageSize(), 0);
-        pageTo(p, 2);
-        tap(p.thumbnail(1));
-        h->seconds(0.8);
-    }
-    h->seconds(1.5);
+    ASSERT_TRUE(salon::testing::dressAll(*h, view, 2));
     const eng::Image dressed = shot("dressup_before_done");
     EXPECT_GT(difference(start, dressed, 150, 200, 620, 1000), 2.0) << "the girl was not dressed";
 
