@@ -9,9 +9,12 @@ std::vector<Ref*>& pool() {
     static std::vector<Ref*> p;
     return p;
 }
+size_t g_live = 0;  // one thread, as every Ref
 }  // namespace
 
-Ref::~Ref() = default;
+Ref::Ref() { ++g_live; }
+Ref::~Ref() { --g_live; }
+size_t Ref::liveCount() { return g_live; }
 
 void Ref::release() {
     assert(refs_ > 0);

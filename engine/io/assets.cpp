@@ -4,8 +4,10 @@
 // Limits: files above kMaxAssetBytes are not read; one thread.
 #include "engine/assets.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -205,6 +207,35 @@ bool writeAll(int fd, const void* bytes, size_t size) {
     return true;
 }
 
+// Temporaries are "." + base + ".tmp-" + six characters. A writer holds an exclusive
+// lock on its temporary from its creation until the rename, so a temporary whose lock
+// can be taken was left by a writer that died (a killed process): it is removed. Each
+// path is swept once per process, before its first write.
+void removeStaleTemporaries(const std::string& dir, const std::string& base) {
+    static std::set<std::string> swept;
+    static pid_t sweptBy = 0;  // a forked child is a process of its own
+    if (sweptBy != ::getpid()) {
+        swept.clear();
+        sweptBy = ::getpid();
+    }
+    if (!swept.insert(dir + "/" + base).second) return;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    const std::string prefix = "." + base + ".tmp-";
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string p = dir + "/" + name;
+        const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(p.c_str());
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
 }  // namespace
 
 bool writeFileAtomic(const std::string& path, const void* bytes, size_t size) {
@@ -215,13 +246,25 @@ bool writeFileAtomic(const std::string& path, const void* bytes, size_t size) {
         ENG_LOGW("cannot write %s: no file name", path.c_str());
         return false;
     }
-    // A unique temporary, so two writers of the same file never share one.
+    removeStaleTemporaries(dir, base);
+    // A unique temporary, so two writers of the same file never share one; locked while
+    // it is being written (see removeStaleTemporaries).
     std::string tmp = dir + "/." + base + ".tmp-XXXXXX";
     const int fd = ::mkostemp(&tmp[0], O_CLOEXEC);
     if (fd < 0) {
         ENG_LOGW("cannot write %s: no temporary file in %s: %s", path.c_str(), dir.c_str(), std::strerror(errno));
         return false;
     }
+    // The lock is taken on a descriptor of its own so that it outlives the close below
+    // until the rename is done.
+    const int lockFd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (lockFd >= 0) ::flock(lockFd, LOCK_EX);
+    struct Unlock {
+        int fd;
+        ~Unlock() {
+            if (fd >= 0) ::close(fd);
+        }
+    } unlockAtEnd{lockFd};
     auto abandon = [&](const char* step) {
         const int err = errno;
         ::close(fd);

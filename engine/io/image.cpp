@@ -426,26 +426,29 @@ bool savePng(const Image& img, const std::string& path, PngCompression compressi
     return writeFileAtomic(path, bytes.data(), bytes.size());
 }
 
-std::optional<std::vector<uint8_t>> gunzip(const void* bytes, size_t size, size_t maxBytes) {
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    if (!p || size < 18 || p[0] != 0x1F || p[1] != 0x8B) return std::nullopt;
+namespace {
+
+// Runs a gzip stream through inflate. With `out` null it only measures: the output goes
+// to a small scratch buffer again and again, so nothing grows with the data, and it stops
+// once more than `limit` bytes came out. Else the output goes to out[0, limit). Gives the
+// size of the whole inflated stream; nullopt when it is damaged, ends early or exceeds
+// `limit`.
+std::optional<size_t> inflateGzip(const uint8_t* p, size_t size, uint8_t* out, size_t limit) {
     z_stream zs{};
     if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
-    std::vector<uint8_t> out;
-    out.resize(std::min<size_t>(maxBytes, std::max<size_t>(size * 4, 4096)));
+    uint8_t scratch[1 << 14];
     zs.next_in = const_cast<Bytef*>(p);
     size_t inLeft = size;
     size_t produced = 0;
     int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
-        if (produced == out.size()) {
-            if (out.size() >= maxBytes) break;
-            out.resize(std::min(maxBytes, out.size() * 2));
-        }
+    while (rc != Z_STREAM_END && produced <= limit) {
+        uint8_t* dst = out ? out + produced : scratch;
+        const size_t room = out ? limit - produced : sizeof scratch;
+        if (room == 0) break;  // full, and the stream goes on
         const uInt inChunk = static_cast<uInt>(std::min<size_t>(inLeft, 1u << 30));
-        const uInt outChunk = static_cast<uInt>(std::min<size_t>(out.size() - produced, 1u << 30));
+        const uInt outChunk = static_cast<uInt>(std::min<size_t>(room, 1u << 30));
         zs.avail_in = inChunk;
-        zs.next_out = out.data() + produced;
+        zs.next_out = dst;
         zs.avail_out = outChunk;
         rc = inflate(&zs, Z_NO_FLUSH);
         inLeft -= inChunk - zs.avail_in;
@@ -454,8 +457,22 @@ std::optional<std::vector<uint8_t>> gunzip(const void* bytes, size_t size, size_
         if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) break;
     }
     inflateEnd(&zs);
-    if (rc != Z_STREAM_END) return std::nullopt;
-    out.resize(produced);
+    if (rc != Z_STREAM_END || produced > limit) return std::nullopt;
+    return produced;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> gunzip(const void* bytes, size_t size, size_t maxBytes) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    if (!p || size < 18 || p[0] != 0x1F || p[1] != 0x8B) return std::nullopt;
+    // Measure first, so that a stream that inflates beyond the limit (a gzip bomb) is
+    // refused without allocating anything; then inflate into a buffer of the exact size.
+    const std::optional<size_t> total = inflateGzip(p, size, nullptr, maxBytes);
+    if (!total) return std::nullopt;
+    std::vector<uint8_t> out(*total);
+    if (out.empty()) return out;
+    if (inflateGzip(p, size, out.data(), out.size()) != total) return std::nullopt;
     return out;
 }
 
@@ -594,7 +611,14 @@ std::optional<std::pair<int, int>> assetSize(const std::string& name) {
         got = std::fread(head, 1, sizeof head, f);
         std::fclose(f);
     }
-    if (const auto wh = pngSize(head, got)) return wh;
+    if (const auto wh = pngSize(head, got)) {
+        // Refused as decode refuses it, so a renderer that only reads sizes agrees.
+        if (!sideOk(uint64_t(wh->first), uint64_t(wh->second))) {
+            ENG_LOGW("%s: PNG of %d x %d refused (sides must be 1 to %d)", name.c_str(), wh->first, wh->second, kMaxSide);
+            return std::nullopt;
+        }
+        return wh;
+    }
     // Not a PNG: decode once to learn the size.
     const std::optional<std::string> bytes = assets::read(name);
     if (!bytes) return std::nullopt;

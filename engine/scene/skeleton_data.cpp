@@ -3,11 +3,13 @@
 // absolute units (4.x), and whether rotation keys turn the short way (3.x) or follow the
 // stored numbers (4.x). Everything else is read leniently in either spelling. Wrong
 // types take defaults; faults are logged once each; unsupported items are counted and
-// listed in a single line per file.
+// listed in a single line per file. What hangs on a bone or slot that was skipped for a
+// logged fault (its slots, skin entries, timelines) goes with it without more lines.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -182,14 +184,28 @@ private:
             } else {
                 ENG_LOGW("skeleton '%s': bone '%s' names a missing parent '%s'; it is skipped",
                          what_.c_str(), r.name.c_str(), r.parent.c_str());
+                droppedBones_.insert(r.name);
             }
         }
+        // Bones still waiting hang on a skipped bone (already logged: they go with it), or
+        // are part of a cycle (each logged).
+        auto waits = [&](size_t i) {
+            return !placed[i] && !raw[i].parent.empty() && declared.count(raw[i].parent) && raw[i].parent != raw[i].name &&
+                   !droppedBones_.count(raw[i].name);
+        };
+        for (bool more = true; more;) {
+            more = false;
+            for (size_t i = 0; i < raw.size(); ++i)
+                if (waits(i) && droppedBones_.count(raw[i].parent)) {
+                    droppedBones_.insert(raw[i].name);
+                    more = true;
+                }
+        }
         for (size_t i = 0; i < raw.size(); ++i) {
-            if (placed[i] || raw[i].parent.empty() || !declared.count(raw[i].parent) ||
-                raw[i].parent == raw[i].name)
-                continue;
+            if (!waits(i)) continue;
             ENG_LOGW("skeleton '%s': bone '%s' names a missing parent '%s'; it is skipped",
                      what_.c_str(), raw[i].name.c_str(), raw[i].parent.c_str());
+            droppedBones_.insert(raw[i].name);
         }
     }
 
@@ -242,8 +258,10 @@ private:
             }
             const auto b = d_.boneIndex_.find(bone);
             if (b == d_.boneIndex_.end()) {
-                ENG_LOGW("skeleton '%s': slot '%s' names a missing bone '%s'; it is skipped",
-                         what_.c_str(), slot.name.c_str(), bone.c_str());
+                if (!droppedBones_.count(bone))
+                    ENG_LOGW("skeleton '%s': slot '%s' names a missing bone '%s'; it is skipped",
+                             what_.c_str(), slot.name.c_str(), bone.c_str());
+                droppedSlots_.insert(slot.name);
                 continue;
             }
             slot.bone = b->second;
@@ -285,8 +303,9 @@ private:
             for (auto s = slots.begin(); s != slots.end(); ++s) {
                 const int slot = d_.findSlot(s.key());
                 if (slot < 0) {
-                    ENG_LOGW("skeleton '%s': skin '%s' names a missing slot '%s'", what_.c_str(),
-                             name.c_str(), s.key().c_str());
+                    if (!droppedSlots_.count(s.key()))
+                        ENG_LOGW("skeleton '%s': skin '%s' names a missing slot '%s'", what_.c_str(),
+                                 name.c_str(), s.key().c_str());
                     continue;
                 }
                 if (!s.value().is_object()) continue;
@@ -354,7 +373,7 @@ private:
         for (auto b = bones.begin(); b != bones.end(); ++b) {
             const int bone = d_.findBone(b.key());
             if (bone < 0) {
-                skip("timeline of a missing bone");
+                if (!droppedBones_.count(b.key())) skip("timeline of a missing bone");
                 continue;
             }
             if (!b.value().is_object()) continue;
@@ -398,7 +417,7 @@ private:
         for (auto s = slots.begin(); s != slots.end(); ++s) {
             const int slot = d_.findSlot(s.key());
             if (slot < 0) {
-                skip("timeline of a missing slot");
+                if (!droppedSlots_.count(s.key())) skip("timeline of a missing slot");
                 continue;
             }
             if (!s.value().is_object()) continue;
@@ -606,6 +625,8 @@ private:
     bool v4_ = false;
     float duration_ = 0;
     std::map<std::string, int> skipped_;
+    // Declared, then skipped for a fault that was logged.
+    std::set<std::string> droppedBones_, droppedSlots_;
 };
 
 std::unique_ptr<SkeletonData> SkeletonData::parse(std::string_view text, float scale,

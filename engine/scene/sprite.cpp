@@ -21,9 +21,8 @@ bool Sprite::init(Texture* tex) {
 }
 
 void Sprite::setTexture(const std::string& file) {
-    Texture* t = TextureCache::instance().get(file);
-    if (!t) ENG_LOGW("sprite: no picture \"%s\"", file.c_str());
-    setTexture(t);
+    // A missing or broken picture was logged (one line) by the cache.
+    setTexture(TextureCache::instance().get(file));
 }
 
 void Sprite::setTexture(Texture* tex) {

@@ -397,8 +397,8 @@ TEST(SkeletonFaults, OneLineEachAndTheRestLoads) {
          R"({"bones":[{"name":"root"},{"name":"a","parent":"nope"},{"name":"b","parent":"a"}],
              "slots":[{"name":"s","bone":"b"}]})",
          true, 1, 0,
-         {"bone 'a' names a missing parent 'nope'", "bone 'b' names a missing parent 'a'",
-          "slot 's' names a missing bone 'b'"}},
+         // What hangs on the skipped bone goes with it without lines of its own.
+         {"bone 'a' names a missing parent 'nope'"}},
         {"parent listed later",
          R"({"bones":[{"name":"child","parent":"root","x":1},{"name":"root","x":2}]})", true, 2, 0, {}},
         {"cycle", R"({"bones":[{"name":"a","parent":"b"},{"name":"b","parent":"a"},{"name":"c","parent":"c"}]})",

@@ -48,7 +48,8 @@ void clearMissing();
 // the temporary is removed, the reason is logged (one line) and false is returned; the
 // one exception is a failed fsync of the folder after the rename, which returns false
 // with the new file already in place. The new file keeps the old one's permissions
-// (0644 for a new file).
+// (0644 for a new file). Temporaries of this path left by a writer that was killed
+// (their lock is free) are removed before the first write of the path in a process.
 bool writeFileAtomic(const std::string& path, const void* bytes, size_t size);
 
 }  // namespace eng

@@ -52,7 +52,8 @@ std::vector<uint8_t> encodePng(const Image& img, PngCompression compression = Pn
 bool savePng(const Image& img, const std::string& path, PngCompression compression = PngCompression::Small);
 
 // Inflates a gzip stream (RFC 1952, as embedded particle textures are stored). nullopt
-// when the data is not gzip, is damaged or would inflate beyond `maxBytes`.
+// when the data is not gzip, is damaged or would inflate beyond `maxBytes`. The stream is
+// measured before anything is kept, so a refused one allocates nothing of its size.
 std::optional<std::vector<uint8_t>> gunzip(const void* bytes, size_t size, size_t maxBytes = 64u << 20);
 
 // An image file held as base64 text, gzip-compressed or not (sniffed from 1F 8B), as in

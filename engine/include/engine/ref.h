@@ -21,8 +21,12 @@ public:
     Ref* autorelease();
     uint32_t refCount() const { return refs_; }
 
+    // Objects made and not yet destroyed, of every Ref class (leak checks in tests: a
+    // scene that is left and gone brings the count back to where it was).
+    static size_t liveCount();
+
 protected:
-    Ref() = default;
+    Ref();
     virtual ~Ref();
 
 private:
