@@ -1,9 +1,11 @@
 // The roads between screens: one line per screen.
 #include "SceneRoutes.h"
 
+#include "DressupView.h"
 #include "HairLevelScreen.h"
 #include "HairSpaView.h"
 #include "Level_Screen.h"
+#include "MakeUpView.h"
 #include "Main_Screen.h"
 #include "Spaview.h"
 #include "engine/director.h"
@@ -22,8 +24,8 @@ eng::Scene* activitySelection() { return Level_Screen::scene(); }
 eng::Scene* hairStyleSelection() { return HairLevelScreen::scene(); }
 eng::Scene* hairStyling() { return HairSpaView::scene(); }
 eng::Scene* faceSpa() { return Spaview::scene(); }
-eng::Scene* makeup() { return notBuilt("makeup"); }
-eng::Scene* dressUp() { return notBuilt("dress-up"); }
+eng::Scene* makeup() { return MakeUpView::scene(); }
+eng::Scene* dressUp() { return DressupView::scene(); }
 
 eng::Scene* fade(float seconds, eng::Scene* next) {
     return next ? eng::TransitionFade::create(seconds, next) : nullptr;

@@ -3,6 +3,8 @@
 // through the design factors; the off-screen parking points are unscaled.
 #include "Spaview.h"
 
+#include <algorithm>
+
 #include "GameGlobals.h"
 #include "GoogleAnalytics.h"
 #include "ParticleSetup.h"
@@ -17,6 +19,10 @@ namespace {
 constexpr eng::Vec2 kPark1{10000, 10000};
 constexpr eng::Vec2 kPark2{20000, 20000};
 constexpr eng::Vec2 kEraserPark{100000, 100000};
+
+// Eye-blink actions carry this tag so that closing or opening the eyes by a tool ends a
+// blink under way instead of letting it flip the eyes back 0.2 s later.
+constexpr int kBlinkActionTag = 4711;
 
 // A tray icon: its page, picture, position (design units; `lowered` subtracts
 // I5_Height from the scaled y) and the tool it picks (0 = decoration).
@@ -55,9 +61,8 @@ constexpr IconRow kIcons[] = {
     {7, "panal_Powder_Applier.png", 514, 10, true, 20},
 };
 
-// The tools picked by towel icons 0-4 and shower icons 0-3.
+// The tools picked by towel icons 0-4 (a shower icon k picks tool 3, 6, 9 or 13).
 constexpr int kTowelTools[Spaview::kTowelIcons] = {2, 5, 8, 12, 17};
-constexpr int kShowerTools[Spaview::kShowerIcons] = {3, 6, 9, 13};
 
 constexpr eng::Vec2 kPimpleAt[Spaview::kPimples] = {{367, 728}, {410, 627}, {360, 550}, {247, 532},
                                                    {392, 414}, {463, 451}, {476, 535}, {291, 476}};
@@ -91,6 +96,44 @@ void bob(eng::Node* drop, eng::Vec2 home) {
 }
 
 }  // namespace
+
+// The face snapshot. While it is on show it holds, outside the raised masks, the same
+// picture as the nodes under it (nothing there changes until the next clear), so it is
+// drawn only over the raised masks' area: it hides them until wiped, and the rest of the
+// screen is not filled twice.
+class Spaview::FaceSnapshot final : public eng::RenderTexture {
+public:
+    static FaceSnapshot* create(int w, int h) { return eng::create<FaceSnapshot>(w, h); }
+    // Adds a rectangle (in the snapshot's own space) to the area drawn.
+    void showOver(const eng::Rect& r) {
+        if (!hasArea_) {
+            area_ = r;
+        } else {
+            const float x0 = std::min(area_.minX(), r.minX()), y0 = std::min(area_.minY(), r.minY());
+            const float x1 = std::max(area_.maxX(), r.maxX()), y1 = std::max(area_.maxY(), r.maxY());
+            area_ = eng::Rect(x0, y0, x1 - x0, y1 - y0);
+        }
+        hasArea_ = true;
+    }
+    void showAll() { hasArea_ = false; }
+    void draw(eng::RenderContext& ctx, const eng::Affine& world, uint8_t opacity, eng::Color3B color) override {
+        if (!hasArea_ || !ctx.renderer) {
+            eng::RenderTexture::draw(ctx, world, opacity, color);
+            return;
+        }
+        ctx.renderer->pushScissor(world.applyRect(area_));
+        eng::RenderTexture::draw(ctx, world, opacity, color);
+        ctx.renderer->popScissor();
+    }
+
+protected:
+    FaceSnapshot() = default;
+    ENG_CREATE_FRIEND;
+
+private:
+    eng::Rect area_;
+    bool hasArea_ = false;
+};
 
 const Spaview::Praise Spaview::kPraiseTable[kPraises + 1] = {
     {nullptr, 0},
@@ -145,14 +188,14 @@ bool Spaview::init() {
 
     const float fx = designFactorX(), fy = designFactorY();
 
-    // 1. Input: the Back key waits 1.5 s, the first praise 4.5 s.
+    // Input: the Back key waits 1.5 s, the first praise 4.5 s.
     setKeypadEnabled(false);
     isKeyBackAvailabel = false;
     scheduleOnce("startAPPRECIATION", 4.5f, [this] { startAPPRECIATION(); });
     scheduleOnce("startKeyBack", 1.5f, [this] { startKeyBack(); });
     setTouchEnabled(true);
 
-    // 2-3. Toolbar and burst helper.
+    // Toolbar and burst helper.
     p_.settings = SettingPanel::create();
     if (p_.settings) {
         addChild(p_.settings, 1000);
@@ -162,7 +205,7 @@ bool Spaview::init() {
     p_.bursts = ParticleSetup::create();
     if (p_.bursts) addChild(p_.bursts, 500);
 
-    // 4. Background.
+    // Background.
     p_.background = eng::Sprite::create(isIphone5 ? "spa_Bg_I_Phone_5.png" : "spa_Bg_I_Pad.png");
     p_.background->setPosition(My_ScreenSize.width / 2, My_ScreenSize.height / 2);
     if (!isIphone5) p_.background->setScale(fx, fy + 1.3f);
@@ -172,19 +215,22 @@ bool Spaview::init() {
     buildFace();
     buildDraggedNodes();
 
-    // 13. The eraser dot and the face snapshot.
+    // The eraser dot and the face snapshot.
     p_.eraserDot = eng::Sprite::create("White_Dot.png");
     p_.eraserDot->setPosition(kEraserPark);
     p_.eraserDot->setScale(designFactorMean());
     p_.eraserDot->setBlendFunc(eng::BlendFunc::erase());
     addChild(p_.eraserDot, -1);
-    p_.snapshot = eng::RenderTexture::create(static_cast<int>(768 * fx), static_cast<int>(1024 * fy));
-    if (!p_.snapshot) return false;
+    p_.eraserDot->setVisible(false);  // drawn only into the snapshot, during a stroke
+    faceSnapshot_ = FaceSnapshot::create(static_cast<int>(768 * fx), static_cast<int>(1024 * fy));
+    if (!faceSnapshot_) return false;
+    p_.snapshot = faceSnapshot_;
     p_.snapshot->setPosition(at(384, 512));
     p_.snapshot->setBlendFunc({770, 771});
     addChild(p_.snapshot, 152, kSnapshotIdle);
+    p_.snapshot->setVisible(false);
 
-    // 14-15. Eye rectangles; the per-frame update.
+    // Eye rectangles; the per-frame update.
     resetEyeRect(0);
     resetEyeRect(1);
     scheduleUpdate();
@@ -302,9 +348,12 @@ void Spaview::buildFace() {
     }
 
     const char* maskFiles[3] = {"Mask1.png", "Mask2.png", "Mask3.png"};
-    for (int i = 0; i < 3; ++i) p_.mask[i] = face(maskFiles[i], 375, 604, -1);
+    for (int i = 0; i < 3; ++i) {
+        p_.mask[i] = face(maskFiles[i], 375, 604, -1);
+        p_.mask[i]->setVisible(false);
+    }
 
-    // 10. Water drops, hidden, bobbing at home.
+    // Water drops, hidden, bobbing at home.
     for (int k = 0; k < kDrops; ++k) {
         eng::Sprite* d = eng::Sprite::create("particle_water.png");
         const eng::Vec2 home = at(kDropHomes[k].x, kDropHomes[k].y);
@@ -316,12 +365,13 @@ void Spaview::buildFace() {
         p_.drop[k] = d;
     }
 
-    // 11. Rub points: the painting tools' hit targets, never seen.
+    // Rub points: the painting tools' hit targets, never seen.
     for (int k = 0; k < kRubPoints; ++k) {
         eng::Sprite* r = eng::Sprite::create("pimplyeDumy.png");
         r->setPosition(at(kRubPointAt[k].x, kRubPointAt[k].y));
         r->setScale(fx, fy);
         addChild(r, -1, kTagUntouched);
+        r->setVisible(false);
         p_.rubPoint[k] = r;
     }
 }
@@ -349,8 +399,13 @@ void Spaview::buildDraggedNodes() {
     const eng::Vec2 centre{0.5f, 0.5f}, bottom{0.5f, 0.0f};
 
     p_.towel = dragged("move_Towel.png", centre, kPark1, 212);
-    p_.spray = effect("shower_view1_particle.plist", kPark1, 212, false, false);
-    if (p_.spray && !isIphone5) p_.spray->setScale(fm);
+    // The spray waits stopped and hidden: picking a shower restarts it from its start,
+    // so emitting at the parking point before that would only cost time.
+    p_.spray = effect("shower_view1_particle.plist", kPark1, 212, false, true);
+    if (p_.spray) {
+        if (!isIphone5) p_.spray->setScale(fm);
+        p_.spray->setVisible(false);
+    }
     p_.showerHead = dragged("move_Shower.png", {0.7f, 0.8f}, kPark2, 212);
     p_.showerTarget = dragged("showerDumy.png", centre, kPark1, 212);
     p_.showerTarget->setRotation(-30);
@@ -361,6 +416,7 @@ void Spaview::buildDraggedNodes() {
     p_.plucker = dragged("move_Pimple_Plucker.png", {0.8f, 0.3f}, kPark2, 253);
     p_.toolTip = dragged("pimplyeDumy.png", centre, kPark1, -1);
     p_.toolTip->setScale(fm);
+    p_.toolTip->setVisible(false);
     p_.scissors = dragged("panal_seasior1.png", {0.0f, 0.5f}, kPark2, 253);
     p_.steamer = dragged("move_streamer.png", bottom, kPark2, 255);
     p_.steam = effect("MiluSteam.plist", kPark2, 253, !isIphone5, true);
@@ -388,6 +444,7 @@ void Spaview::reset() {
         p_.mask[i]->setOpacity(255);
     }
     p_.snapshot->setTag(kSnapshotOnShow);
+    p_.snapshot->setVisible(true);
     p_.snapshot->beginWithClear({0, 0, 0, 1});
     for (eng::Node* n : {static_cast<eng::Node*>(p_.background), static_cast<eng::Node*>(p_.eyeWhites),
                          static_cast<eng::Node*>(p_.eyeballs), static_cast<eng::Node*>(p_.character),
@@ -406,17 +463,30 @@ void Spaview::clear() {
     p_.icon[1]->setOpacity(255);
     resetRubPoints();
     unscheduleUpdate();
-    p_.snapshot->clear({0, 0, 0, 0});
+    emptySnapshot();
     p_.snapshot->setTag(kSnapshotIdle);
     s_.dropsShown = 0;
     for (int i = 0; i < 3; ++i) {
         p_.dirt[i]->setOpacity(255);
         p_.mask[i]->setLocalZOrder(-1);
+        p_.mask[i]->setVisible(false);
         p_.mask[i]->setOpacity(255);
     }
+    faceSnapshot_->showAll();
 }
 
 // --- shared helpers ---------------------------------------------------------------------
+
+void Spaview::raiseMask(int i) {
+    p_.mask[i]->setLocalZOrder(150);
+    p_.mask[i]->setVisible(true);
+    faceSnapshot_->showOver(p_.snapshot->parentToNodeTransform().applyRect(p_.mask[i]->boundingBox()));
+}
+
+void Spaview::emptySnapshot() {
+    p_.snapshot->clear({0, 0, 0, 0});
+    p_.snapshot->setVisible(false);
+}
 
 void Spaview::resetRubPoints() {
     s_.rubCount = 0;
@@ -432,11 +502,6 @@ void Spaview::resetEyeRect(int which) {
 }
 
 eng::Sprite* Spaview::towelIcon(int k) const { return p_.icon[kTowelTools[k]]; }
-eng::Sprite* Spaview::showerIcon(int k) const { return p_.icon[kShowerTools[k]]; }
-
-// Eye-blink actions carry this tag so that closing or opening the eyes by a tool ends a
-// blink under way instead of letting it flip the eyes back 0.2 s later.
-static constexpr int kBlinkActionTag = 4711;
 
 void Spaview::eyesClose() {
     unschedule("eyeBlink");

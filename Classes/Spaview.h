@@ -228,6 +228,8 @@ protected:
     ENG_CREATE_FRIEND;
 
 private:
+    class FaceSnapshot;
+
     // Design units to layer points: (x, y) stands for (x·fx, y·fy).
     static eng::Vec2 at(float x, float y);
     static eng::Vec2 offset(eng::Vec2 p, float dx, float dy);
@@ -252,8 +254,11 @@ private:
     void rubbingSound(const char* file, float seconds);
     void markStep(int step) { s_.stepDone[static_cast<size_t>(step)] = true; }
     eng::Sprite* towelIcon(int k) const;
-    eng::Sprite* showerIcon(int k) const;
     void resetRubPoints();
+    // Nodes behind the background (z-order -1) and the snapshot while it is empty are
+    // also made invisible: they would only cost fill, never show.
+    void raiseMask(int i);       // to z-order 150, shown; the snapshot is drawn over it
+    void emptySnapshot();        // cleared to transparent, not drawn
     void resetEyeRect(int which);  // 0 left, 1 right
     void takeCucumbersOff();       // paging: both cucumbers parked, rects back
 
@@ -282,5 +287,6 @@ private:
 
     Parts p_;
     State s_;
+    FaceSnapshot* faceSnapshot_ = nullptr;  // p_.snapshot
     int touchId_ = -1;  // the finger that drives the spa, -1 when none is down
 };

@@ -4,8 +4,6 @@
 // the scissors snipping stray brow hairs, and the timed rubs of the steamer, cream, glow
 // applier and powder. Finished effects set their step, ask for a burst and a praise and
 // end the hold with TouchEndMethod.
-#include <cmath>
-
 #include "GameGlobals.h"
 #include "Spaview.h"
 #include "engine/actions.h"
@@ -67,12 +65,13 @@ void Spaview::paint(int tool) {
     const eng::Vec2 t = s_.touchPoint;
     eng::Sprite* dot = p_.eraserDot;
 
-    // 1-2. One eraser dot per unit of distance along the stroke, all in one batch.
+    // One eraser dot per unit of distance along the stroke, all in one batch.
     s_.brushTo = offset(t, pt->dx, pt->dy);
     const float d = s_.brushFrom.distance(s_.brushTo);
     if (d > 1) {
         const eng::Vec2 from = s_.brushFrom, step = s_.brushTo - s_.brushFrom;
         const int n = static_cast<int>(d);
+        dot->setVisible(true);
         p_.snapshot->begin();
         for (int i = 0; i < n; ++i) {
             dot->setPosition(from + step * (static_cast<float>(i) / d));
@@ -80,10 +79,11 @@ void Spaview::paint(int tool) {
             p_.snapshot->visitInto(dot);
         }
         p_.snapshot->end();
+        dot->setVisible(false);
         s_.brushFrom = s_.brushTo;
     }
 
-    // 3. Rub points under the dot where it was last drawn.
+    // Rub points under the dot where it was last drawn.
     const eng::Rect dotBox = dot->boundingBox();
     for (eng::Sprite* r : p_.rubPoint) {
         if (r->tag() == kTagUntouched && r->boundingBox().intersects(dotBox)) {
@@ -92,18 +92,18 @@ void Spaview::paint(int tool) {
         }
     }
 
-    // 4. All 41 reached: the whole mask shows.
+    // All 41 reached: the whole mask shows.
     if (s_.rubCount == kRubPoints) {
         p_.snapshot->setTag(kSnapshotIdle);
         s_.rubCount = 0;
         p_.dirt[pt->mask]->setTag(kDirtPainted);
         if (!s_.burstGiven[pt->burstFlag]) burst(379, 581);
         if (tool == 1) p_.icon[1]->setOpacity(150);
-        p_.snapshot->clear({0, 0, 0, 0});
+        emptySnapshot();
         TouchEndMethod();
     }
 
-    // 5. Rubbing over the mask: the face is dry again and the mask counts as applied.
+    // Rubbing over the mask: the face is dry again and the mask counts as applied.
     if (!s_.faceSoundBusy && p_.mask[pt->mask]->boundingBox().containsPoint(t)) {
         for (int k = 0; k < kDrops; ++k) dropReset(k);
         s_.wipedDrops = 0;

@@ -90,7 +90,7 @@ void Spaview::pick(int tool) {
             eyesClose();
             p_.soapPuff->setPosition(t);
             s_.brushFrom = offset(t, 0, 100);
-            p_.mask[0]->setLocalZOrder(150);
+            raiseMask(0);
             reset();
             praise(1, 0.2f);
             break;
@@ -113,7 +113,7 @@ void Spaview::pick(int tool) {
             eyesClose();
             p_.purpleApplier->setPosition(t);
             s_.brushFrom = offset(t, -10, 53);
-            p_.mask[1]->setLocalZOrder(150);
+            raiseMask(1);
             reset();
             break;
         case 5: case 8: case 12: case 17:
@@ -124,7 +124,7 @@ void Spaview::pick(int tool) {
             eyesClose();
             p_.iceApplier->setPosition(t);
             s_.brushFrom = offset(t, -10, 53);
-            p_.mask[2]->setLocalZOrder(150);
+            raiseMask(2);
             reset();
             break;
         case 10: case 11: {

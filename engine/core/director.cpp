@@ -56,6 +56,12 @@ Director& Director::instance() {
     return *d;
 }
 
+void Director::setRenderer(Renderer* r) {
+    if (r == renderer_) return;
+    TextureCache::instance().clear();
+    renderer_ = r;
+}
+
 AudioEngine& Director::audio() const {
     if (audio_) return *audio_;
     if (!silentAudio_) silentAudio_ = std::make_unique<RecordingAudio>(false);
@@ -91,11 +97,14 @@ void Director::runWithScene(Scene* s) {
 
 void Director::setRunning(Scene* s) {
     RefPtr<Scene> keep(s);
+    bool replaced = false;
     if (running_ && running_ != s) {
         running_->onExit();
         running_->cleanup();
+        replaced = true;
     }
     running_ = keep;
+    if (replaced) TextureCache::instance().trim(TextureCache::kTextureBudget);
     if (auto* t = dynamic_cast<TransitionFade*>(s)) {
         // The new scene enters, and its timers and actions run, from the transition's start.
         t->onEnter();
@@ -161,6 +170,9 @@ void Director::step(float dt) {
             t->out_.reset();
             out->onExit();
             out->cleanup();
+            out.reset();
+            drainAutoreleasePool();
+            TextureCache::instance().trim(TextureCache::kTextureBudget);
         }
         if (t->elapsed_ + 1e-6 >= t->duration_) {
             RefPtr<Scene> in = t->in_;

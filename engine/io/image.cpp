@@ -572,11 +572,9 @@ void setDecodedCacheDir(const std::string& dir) {
 }
 const std::string& decodedCacheDir() { return decodedDir(); }
 
-std::shared_ptr<const Image> loadAsset(const std::string& name) {
-    auto& c = cache();
-    if (const auto it = c.find(name); it != c.end()) return it->second;
+std::optional<Image> loadAssetUncached(const std::string& name) {
     const std::optional<std::string> bytes = assets::read(name);  // logs when missing
-    if (!bytes) return nullptr;
+    if (!bytes) return std::nullopt;
     std::optional<Image> img;
     std::string cached;
     if (!decodedDir().empty()) {
@@ -585,10 +583,18 @@ std::shared_ptr<const Image> loadAsset(const std::string& name) {
     }
     if (!img) {
         img = decode(bytes->data(), bytes->size(), name.c_str());
-        if (!img) return nullptr;
+        if (!img) return std::nullopt;
         img->premultiply();
         if (!cached.empty()) writeDecoded(cached, *img, bytes->size());
     }
+    return img;
+}
+
+std::shared_ptr<const Image> loadAsset(const std::string& name) {
+    auto& c = cache();
+    if (const auto it = c.find(name); it != c.end()) return it->second;
+    std::optional<Image> img = loadAssetUncached(name);
+    if (!img) return nullptr;
     auto shared = std::make_shared<const Image>(std::move(*img));
     c.emplace(name, shared);
     return shared;
@@ -622,6 +628,16 @@ std::optional<std::pair<int, int>> assetSize(const std::string& name) {
 }
 
 void clearCache() { cache().clear(); }
+
+void trimCache() {
+    auto& c = cache();
+    for (auto it = c.begin(); it != c.end();) {
+        if (it->second.use_count() == 1)
+            it = c.erase(it);
+        else
+            ++it;
+    }
+}
 
 }  // namespace image
 }  // namespace eng

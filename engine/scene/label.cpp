@@ -1,6 +1,10 @@
 // Label: text laid out on the CPU, uploaded as a white texture with coverage in alpha.
 #include "engine/label.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
 #include "engine/director.h"
 #include "engine/image.h"
 #include "engine/renderer.h"
@@ -38,27 +42,34 @@ void Label::draw(RenderContext& ctx, const Affine& world, uint8_t opacity, Color
     if (!ctx.renderer || layout_.empty()) return;
     if (textureDirty_) {
         // The pixels are made when first drawn, so measuring-only labels cost no raster.
+        // The same text in the same font and size shares one texture (in an atlas page
+        // when small), so a screen that makes its labels again uploads nothing.
         textureDirty_ = false;
-        Image img;
-        if (ctx.renderer->drawsPixels()) {
-            const text::TextBitmap bmp = text::render(layout_);
-            img.width = bmp.width;
-            img.height = bmp.height;
+        const bool pixels = ctx.renderer->drawsPixels();
+        char size[32];
+        std::snprintf(size, sizeof size, "%.3f", style_.size);
+        const std::string key = std::string(pixels ? "label:" : "label-size:") + style_.font + ":" + size + ":" +
+                                style_.language + ":" + text_;
+        Texture* tex = TextureCache::instance().getOrMake(key, [&] {
+            Image img;
             img.premultiplied = true;
-            img.rgba.resize(static_cast<size_t>(bmp.width) * bmp.height * 4);
-            for (size_t i = 0; i < bmp.alpha.size(); ++i) {
-                const uint8_t a = bmp.alpha[i];
-                img.rgba[i * 4 + 0] = img.rgba[i * 4 + 1] = img.rgba[i * 4 + 2] = img.rgba[i * 4 + 3] = a;
+            if (pixels) {
+                const text::TextBitmap bmp = text::render(layout_);
+                img.width = bmp.width;
+                img.height = bmp.height;
+                img.rgba.resize(static_cast<size_t>(bmp.width) * bmp.height * 4);
+                for (size_t i = 0; i < bmp.alpha.size(); ++i)
+                    std::memset(&img.rgba[i * 4], bmp.alpha[i], 4);  // white, premultiplied
+            } else {
+                img.width = std::max(1, static_cast<int>(layout_.width + 0.999f));
+                img.height = std::max(1, static_cast<int>(layout_.height + 0.999f));
+                img.rgba.assign(static_cast<size_t>(img.width) * img.height * 4, 0);
             }
-        } else {
-            img.width = std::max(1, static_cast<int>(layout_.width + 0.999f));
-            img.height = std::max(1, static_cast<int>(layout_.height + 0.999f));
-            img.premultiplied = true;
-            img.rgba.assign(static_cast<size_t>(img.width) * img.height * 4, 0);
-        }
-        if (img.empty()) return;
+            return img;
+        });
+        if (!tex) return;
         const Size keep = contentSize();
-        setTexture(Texture::fromImage(img));
+        setTexture(tex);
         setContentSize(keep);  // the layout's size, not the whole-pixel bitmap's
     }
     Sprite::draw(ctx, world, opacity, color);

@@ -84,7 +84,9 @@ Texture* TextureCache::get(const std::string& name) {
     auto* t = new Texture();
     t->name_ = name;
     if (drawingRenderer()) {
-        std::shared_ptr<const Image> img = image::loadAsset(name);
+        // The pixels live on the GPU side only; a lost context decodes them again (from
+        // the decoded-picture cache), so a picture is not held twice in memory.
+        std::optional<Image> img = image::loadAssetUncached(name);
         if (!img) {
             t->release();
             return nullptr;
@@ -92,7 +94,7 @@ Texture* TextureCache::get(const std::string& name) {
         t->width_ = img->width;
         t->height_ = img->height;
         t->opaque_ = allOpaque(*img);
-        t->pixels_ = img;
+        t->fromAsset_ = true;
         upload(*t, *img);
     } else {
         auto size = image::assetSize(name);
@@ -111,6 +113,25 @@ Texture* TextureCache::get(const std::string& name) {
     byName_.emplace(name, RefPtr<Texture>(t));
     order_.push_back(name);
     t->release();  // the cache holds the one reference
+    return t;
+}
+
+Texture* TextureCache::getOrMake(const std::string& key, const std::function<Image()>& make) {
+    auto it = byName_.find(key);
+    if (it != byName_.end()) return it->second.get();
+    auto img = std::make_shared<Image>(make());
+    if (img->empty()) return nullptr;
+    img->premultiply();
+    auto* t = new Texture();
+    t->name_ = key;
+    t->width_ = img->width;
+    t->height_ = img->height;
+    t->opaque_ = allOpaque(*img);
+    t->pixels_ = img;
+    if (Director::instance().renderer()) upload(*t, *img);
+    byName_.emplace(key, RefPtr<Texture>(t));
+    order_.push_back(key);
+    t->release();
     return t;
 }
 
@@ -161,6 +182,13 @@ void TextureCache::removeUnused() {
     }
 }
 
+void TextureCache::trim(size_t budgetBytes) {
+    Renderer* r = Director::instance().renderer();
+    if (!r || r->textureBytes() <= budgetBytes) return;
+    removeUnused();
+    image::trimCache();
+}
+
 void TextureCache::clear() {
     byName_.clear();
     order_.clear();
@@ -183,10 +211,16 @@ void TextureCache::reloadAll() {
         auto it = byName_.find(name);
         if (it == byName_.end()) continue;
         Texture& tex = *it->second;
-        if (tex.pixels_)
+        if (tex.pixels_) {
             upload(tex, *tex.pixels_);
-        else
+        } else if (tex.fromAsset_ && r->drawsPixels()) {
+            if (std::optional<Image> img = image::loadAssetUncached(name))
+                upload(tex, *img);
+            else
+                tex.id_ = r->createTexture(tex.width_, tex.height_, nullptr);
+        } else {
             tex.id_ = r->createTexture(tex.width_, tex.height_, nullptr);
+        }
     }
 }
 

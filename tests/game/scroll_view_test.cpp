@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "menus_fixtures.h"
+#include "recording_renderer.h"
 
 namespace menus_testing {
 namespace {
@@ -385,26 +386,7 @@ TEST_F(ScrollView, TheTouchSwitchFreezesMotionAndInput) {
 
 // --- drawing -------------------------------------------------------------------------------------------
 
-// Records the scissor rectangles the front end hands to its backend.
-class ScissorRecorder final : public eng::Renderer {
-public:
-    std::vector<std::vector<int>> scissors;
-
-protected:
-    bool backendCreateTexture(uint32_t, int, int, const uint8_t*) override { return true; }
-    void backendUpdateTexture(uint32_t, int, int, int, int, const uint8_t*) override {}
-    void backendDestroyTexture(uint32_t) override {}
-    bool backendCreateTarget(uint32_t, uint32_t, int, int) override { return true; }
-    void backendDestroyTarget(uint32_t) override {}
-    bool backendReadTarget(uint32_t, int, int, uint8_t*) override { return true; }
-    bool backendReadFrame(int, int, uint8_t*) override { return true; }
-    void backendBegin() override {}
-    void backendEnd() override {}
-    void backendBindTarget(uint32_t, eng::Size, int, int, std::optional<eng::Color4F>) override {}
-    void backendScissor(int x, int y, int w, int h) override { scissors.push_back({x, y, w, h}); }
-    void backendDraw(const DrawCmd*, size_t, const eng::Quad*, size_t) override {}
-    void backendContextLost() override {}
-};
+using ScissorRecorder = salon::testing::RecordingRenderer;
 
 TEST_F(ScrollView, ItsDrawTraversalIsClippedToTheView) {
     makeColumn(55, 80);

@@ -1,5 +1,5 @@
-// A renderer for tests that keeps every draw the front end hands to the backend: its
-// blend, shader and quads, in order. Draws no pixels.
+// A renderer for tests that keeps every draw the front end hands to the backend (its
+// blend, shader and quads, in order) and every scissor rectangle. Draws no pixels.
 #pragma once
 
 #include <vector>
@@ -19,6 +19,7 @@ public:
     // with the null renderer).
     explicit RecordingRenderer(bool pixels = true) : pixels_(pixels) {}
     std::vector<Draw> draws;
+    std::vector<std::vector<int>> scissors;  // x, y, w, h in pixels as the backend got them
     bool drawsPixels() const override { return pixels_; }
 
 protected:
@@ -32,7 +33,7 @@ protected:
     void backendBegin() override {}
     void backendEnd() override {}
     void backendBindTarget(uint32_t, eng::Size, int, int, std::optional<eng::Color4F>) override {}
-    void backendScissor(int, int, int, int) override {}
+    void backendScissor(int x, int y, int w, int h) override { scissors.push_back({x, y, w, h}); }
     void backendDraw(const DrawCmd* cmds, size_t n, const eng::Quad* quads, size_t) override {
         for (size_t i = 0; i < n; ++i)
             draws.push_back({cmds[i].blend, cmds[i].shader,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "Spaview.h"
@@ -141,6 +142,68 @@ public:
 
     // Waits for a returned tool to be back in the tray and the toolbar to show.
     void settle() { h_.seconds(0.6); }
+
+    // The whole treatment, page by page; `after` runs after every action that may finish
+    // a step. Ends with the finger still down on the powder's last move.
+    void playWholeTreatment(const std::function<void()>& after = [] {}) {
+        // Pages 0-2: paint the mask, wash it off, dry the face.
+        for (int page = 0; page <= 2; ++page) {
+            if (page > 0) next();
+            paint(paintTool(page));
+            settle();
+            shower(showerTool(page), 100);
+            after();
+            h_.seconds(1.1);  // the towel icon lights up
+            dryDrops(towelTool(page));
+            after();
+            settle();
+        }
+        // Page 3: a cucumber on each eye; the shower washes them off and wets the face;
+        // the towel dries it.
+        next();
+        layCucumber(0, state().leftEyeRect);
+        settle();
+        layCucumber(1, state().rightEyeRect);
+        settle();
+        after();
+        pick(13);
+        const eng::Rect eyes(223, 568, 330, 150);
+        moveTo(showerFingerFor({eyes.midX(), eyes.midY()}));
+        h_.frames(2);
+        lift();
+        after();
+        h_.seconds(1.1);
+        dryDrops(12);
+        after();
+        settle();
+        // Page 4: the plucker, then the scissors.
+        next();
+        pluckAll();
+        after();
+        settle();
+        snipAll();
+        after();
+        settle();
+        // Page 5: the steamer wets the face, the towel dries it (no step of its own).
+        next();
+        rub(16, 2, 201);
+        after();
+        h_.seconds(1.1);
+        dryDrops(17);
+        settle();
+        // Page 6: the cream tube and the glow applier; page 7: the powder.
+        next();
+        rub(18, 0, 201);
+        after();
+        settle();
+        rub(19, 0, 201);
+        after();
+        settle();
+        next();
+        h_.seconds(1.0);
+        rub(20, 0, 201, /*liftAfter=*/false);
+        after();
+    }
 
 private:
     void tapArrow(eng::ImageButton* b) {

@@ -727,9 +727,10 @@ PARTICLES = {
                                         speed=340, speed_var=90, gravity=(0, -420), size=(44, 16),
                                         start=(1, 0.45, 0.7, 1), start_var=(0, 0.3, 0.3, 0), finish=(1, 0.8, 0.9, 0),
                                         source_var=(30, 10)),
-    # Spa steamer: soft white puffs rising from the nozzle.
-    "MiluSteam.plist": emitter("particle_smoke.png", 60, 1.5, -1, angle=90, angle_var=14, speed=90, speed_var=25,
-                               gravity=(0, 25), size=(50, 150), size_var=20, start=(1, 1, 1, 0.55),
+    # Spa steamer: soft white puffs rising from the nozzle (few and mid-sized: on a
+    # software rasteriser every blended pixel costs).
+    "MiluSteam.plist": emitter("particle_smoke.png", 36, 1.5, -1, angle=90, angle_var=14, speed=90, speed_var=25,
+                               gravity=(0, 25), size=(44, 110), size_var=16, start=(1, 1, 1, 0.6),
                                finish=(1, 1, 1, 0), source_var=(8, 4), spin=(0, 90), spin_var=40),
     # Shower spray: drops flung down and to the left over the face, falling.
     "shower_view1_particle.plist": emitter("particle_water.png", 100, 0.8, -1, angle=240, angle_var=14, speed=300,

@@ -54,7 +54,9 @@ public:
     static Director& instance();
 
     // --- services ---------------------------------------------------------------------
-    void setRenderer(Renderer* r) { renderer_ = r; }
+    // Textures belong to the renderer that made them: changing the renderer first drops
+    // the texture cache (through the old renderer, which must still be alive).
+    void setRenderer(Renderer* r);
     Renderer* renderer() const { return renderer_; }
     void setAudio(AudioEngine* a) { audio_ = a; }
     AudioEngine& audio() const;  // a silent recorder when none was set

@@ -64,9 +64,14 @@ std::optional<Image> decodeEmbedded(std::string_view base64Text, const char* wha
 // Loads an asset picture by name, decoded and premultiplied, cached by name: the second
 // call returns the same object without touching the disk. nullptr when missing/broken.
 std::shared_ptr<const Image> loadAsset(const std::string& name);
+// The same, decoded (through the decoded-picture cache) but not kept in memory here:
+// for callers that keep the pixels elsewhere (the texture cache uploads them).
+std::optional<Image> loadAssetUncached(const std::string& name);
 // Size of an asset picture without keeping its pixels decoded (PNG header).
 std::optional<std::pair<int, int>> assetSize(const std::string& name);
 void clearCache();
+// Drops the decoded pictures nothing else holds (no texture shows them any more).
+void trimCache();
 
 // Folder of the decoded-picture cache (premultiplied pixels keyed by a hash of each PNG's
 // bytes); empty (the default) turns it off. The player and tests put it in the asset pack.

@@ -3,6 +3,7 @@
 // context every texture is uploaded again in place, so sprites keep their Texture.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -51,6 +52,7 @@ private:
     bool opaque_ = false;
     bool shared_ = false;
     bool ownsId_ = true;
+    bool fromAsset_ = false;  // its pixels can be read again from the asset
     std::shared_ptr<const Image> pixels_;  // kept for re-upload after a lost context
 };
 
@@ -61,8 +63,18 @@ public:
     // The texture of an asset picture; nullptr (one log line) when missing or broken.
     Texture* get(const std::string& name);
     bool has(const std::string& name) const { return byName_.count(name) != 0; }
-    // Drops textures no sprite uses any more.
+    // A texture made from pixels, kept under `key` (labels key it by font, size and
+    // text), so the same text drawn again reuses it; small ones join the atlas pages.
+    // `make` gives premultiplied pixels and runs only on the first request.
+    Texture* getOrMake(const std::string& key, const std::function<Image()>& make);
+
+    // Drops textures no sprite uses any more (pictures in atlas pages keep their place).
     void removeUnused();
+    // After a scene change: when the textures take more than `budgetBytes`, drops the
+    // unused ones and the decoded pictures behind them, so a long visit stays bounded
+    // while screens that come back soon (the menus) usually still find theirs.
+    void trim(size_t budgetBytes);
+    static constexpr size_t kTextureBudget = size_t{64} << 20;
     void clear();
     // Uploads every texture again after the renderer's contextLost(): the cache's
     // pictures and every texture made from pixels (labels, generated pictures).
@@ -78,7 +90,8 @@ private:
     void upload(Texture& t, const Image& img);
     std::unordered_map<std::string, RefPtr<Texture>> byName_;
     std::vector<std::string> order_;  // load order, so a reload packs the pages the same way
-    AtlasPacker packer_;
+    // 1024 x 1024 pages (4 MB each): the game's small pictures fill a few of them.
+    AtlasPacker packer_{AtlasPacker::Options{1024, 1024, 2, kAtlasMaxSide, 16}};
     std::vector<TextureId> pages_;
 };
 

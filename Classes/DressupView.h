@@ -1,0 +1,153 @@
+// The dress-up activity: the girl wears the makeup chosen in the makeup scene; category
+// buttons slide in from the left; a category's item panel shows thumbnails; a tapped
+// thumbnail sends a small copy of the item flying onto the girl, where it replaces the
+// category's picture with a sound and a sparkle. With all seven categories dressed the
+// Done button pulses; Done clears the stage and brings in Share (captures the playfield
+// into "Image_Save.png" and opens the host's share sheet) and Level (back to the
+// activity selection).
+//
+// Choices live in Default_DressUp_Item; dress-up category 0 and makeup entry 6 are one
+// shared choice in Default_Character_Item[6]. Layout comes from "DressUpConfig.plist"
+// (gameConfigDressup2). The layer is tagged 50004, the toolbar's owner tag of this
+// scene; it hides its own controls around the toolbar's capture (ShareCaptureHooks).
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "ItemPanels.h"
+#include "SettingPanel.h"
+#include "engine/layer.h"
+#include "engine/menu.h"
+#include "engine/sprite.h"
+
+namespace eng {
+class ParticleSystem;
+}
+
+class DressupView final : public eng::Layer, public ShareCaptureHooks {
+public:
+    static constexpr int kOwnerTag = 50004;
+    static constexpr int kCompletionCategories = 7;
+    static constexpr const char* kScreenName = "tovimarebelfrondnook_Dressupview";
+    static constexpr const char* kPictureFile = "Image_Save.png";
+
+    // A scene holding one DressupView layer, tagged kOwnerTag.
+    static eng::Scene* scene();
+    static DressupView* create() { return eng::create<DressupView>(); }
+    bool init() override;
+
+    void instruction_Sound();  // 1.5 s after set-up: the instruction phrase
+    // 3 s after set-up: touches and Back key on, Done active, the category buttons slide
+    // to their places, category 0's panel opens.
+    void EntryEffect();
+
+    // A category button was tapped (category = tag).
+    void MainPanelAction(eng::ImageButton* button);
+    // Opens the panel of `category`; nothing at all for the current category.
+    void CreateSubPanel(int category);
+    void SubPrevAction() { panels_->SubPrevAction(); }
+    void SubNextAction() { panels_->SubNextAction(); }
+    void SubPanelCloseAction() { panels_->SubPanelCloseAction(); }
+    void setPanelAvailable() { panels_->setPanelAvailable(); }
+
+    // A thumbnail was tapped (item = tag - 2000) in the current category.
+    void subLabelAction(eng::ImageButton* thumbnail);
+    // A flying picture landed (category = its tag - 3001) with item `item`.
+    void SetImage(eng::Node* flyingPicture, int item);
+    // Random spoken praise by lrand48() mod 20 (other sounds keep playing).
+    void Appriciation();
+    // Each eyeball to its home + (p - (384, 562)) x 0.009; cancels the random glances.
+    void Eye_Rotate(eng::Vec2 p);
+    // Both eyeballs glance 2 to the right (odd 32-bit draw) or left for 3 s.
+    void random_EyeAction();
+
+    // The end of the activity.
+    void DoneAction();
+    void ClickPhoto();  // 1.5 s after Done: every control on again, the burst hidden
+    void ShareAction();
+    void isDSKeyBackAvailabelON();
+    void LevelAction();
+    // Captures the layer (without Share and Level, at vertical scale 1) into a 768 x 1024
+    // target and writes it upright with alpha, atomically, as "Image_Save.png" in the
+    // writable directory; restores the banner-room scaling. False (one log line) when the
+    // picture could not be made or written.
+    bool CapturePicture();
+
+    // Touches of the layer, of the open panel, the category buttons and Done, Share and
+    // Level off / on.
+    void AllDisable();
+    void allEnable();
+    // Around the toolbar's capture: category buttons, the panel's background and arrows,
+    // and Done hidden / shown (those that exist).
+    void HideAll() override;
+    void ShowAll() override;
+
+    void onTouchesBegan(const std::vector<eng::Touch>& touches) override;
+    void onTouchesMoved(const std::vector<eng::Touch>& touches) override;
+    void onTouchesEnded(const std::vector<eng::Touch>& touches) override;
+    void onKeyBack() override;
+
+    // --- for tests --------------------------------------------------------------------
+    ItemPanels& panels() { return *panels_; }
+    eng::Node* characterLayer() const { return characterLayer_; }
+    int categoryCount() const { return categories_; }
+    eng::Sprite* categoryPicture(int c) const;
+    eng::ImageButton* categoryButton(int c) const;
+    eng::Menu* categoryMenu(int c) const;
+    eng::Sprite* leftEyeBall() const { return leftEye_; }
+    eng::Sprite* rightEyeBall() const { return rightEye_; }
+    eng::Vec2 leftHome() const { return leftHome_; }
+    eng::Vec2 rightHome() const { return rightHome_; }
+    // Makeup pictures by makeup entry: 0 hair, 2 lips, 3 blush, 4 eye shadow, 5 lashes.
+    eng::Sprite* makeupPicture(int entry) const;
+    eng::ImageButton* doneButton() const { return done_; }
+    eng::ImageButton* shareButton() const { return share_; }
+    eng::ImageButton* levelButton() const { return level_; }
+    eng::Menu* doneMenu() const { return doneMenu_; }
+    eng::Menu* shareMenu() const { return shareMenu_; }
+    eng::Menu* levelMenu() const { return levelMenu_; }
+    eng::ParticleSystem* completionBurst() const { return burst_; }
+    bool applied(int c) const { return c >= 0 && c < kCompletionCategories && applied_[c]; }
+    SettingPanel* settingPanel() const { return panel_; }
+
+protected:
+    DressupView() = default;
+    ~DressupView() override;
+    ENG_CREATE_FRIEND;
+
+private:
+    eng::Sprite* addPicture(const std::string& file, eng::Vec2 at, int z);
+    void applyCategory6Rule();
+    void setCategoryPicture(int c, int item);
+    void eyesFollow(const std::vector<eng::Touch>& touches);
+    void setControlsEnabled(bool on);
+    void setDrawingOrders();
+
+    std::unique_ptr<ItemPanels> panels_;
+
+    // Nodes below are owned by the child lists.
+    eng::Sprite* background_ = nullptr;
+    eng::Layer* characterLayer_ = nullptr;
+    eng::Sprite* leftEye_ = nullptr;
+    eng::Sprite* rightEye_ = nullptr;
+    eng::Sprite* body_ = nullptr;
+    std::array<eng::Sprite*, 6> makeup_{};  // by makeup entry; entry 1 (eyeballs) unused
+    std::array<eng::Sprite*, ItemPanels::kMaxCategories> pictures_{};
+    std::array<eng::ImageButton*, ItemPanels::kMaxCategories> buttons_{};
+    std::array<eng::Menu*, ItemPanels::kMaxCategories> buttonMenus_{};
+    eng::ImageButton* done_ = nullptr;
+    eng::ImageButton* share_ = nullptr;
+    eng::ImageButton* level_ = nullptr;
+    eng::Menu* doneMenu_ = nullptr;
+    eng::Menu* shareMenu_ = nullptr;
+    eng::Menu* levelMenu_ = nullptr;
+    eng::ParticleSystem* burst_ = nullptr;
+    SettingPanel* panel_ = nullptr;
+
+    eng::Vec2 leftHome_, rightHome_;
+    eng::Vec2 touchPoint_;
+    int categories_ = 0;
+    std::array<bool, kCompletionCategories> applied_{};
+};

@@ -1,0 +1,111 @@
+// A frame of each screen at a busy moment, update and draw to a finished frame,
+// headless GLES2 on llvmpipe at 768 x 1024 with the generated asset pack (target: at most
+// 4 ms). Counters: draws and texture binds of the frame, and texture memory of the scene.
+#include <benchmark/benchmark.h>
+
+#include <GLES2/gl2.h>
+
+#include <functional>
+
+#include "DressupView.h"
+#include "GameGlobals.h"
+#include "HairLevelScreen.h"
+#include "HairSpaView.h"
+#include "Level_Screen.h"
+#include "MakeUpView.h"
+#include "Main_Screen.h"
+#include "Spaview.h"
+#include "engine/assets.h"
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/gles2_renderer.h"
+#include "engine/headless_gl.h"
+#include "engine/image.h"
+#include "engine/log.h"
+#include "engine/settings.h"
+#include "engine/texture.h"
+
+namespace {
+
+struct Gl {
+    std::unique_ptr<eng::HeadlessGl> context = eng::HeadlessGl::create(768, 1024);
+    std::unique_ptr<eng::Renderer> renderer = context ? eng::createGles2Renderer() : nullptr;
+};
+
+Gl& gl() {
+    static Gl g;
+    return g;
+}
+
+// Runs `make()` as the scene, plays `warm` seconds of it (then `busy()` to reach its busy
+// moment), and times frames.
+void frameOf(benchmark::State& state, const std::function<eng::Scene*()>& make, double warm,
+             const std::function<void()>& busy = {}) {
+    eng::logSetStderrLevel(eng::LogLevel::Error);
+    if (!gl().renderer) {
+        state.SkipWithError("no headless GL");
+        return;
+    }
+    gl().context->makeCurrent();
+    static eng::RecordingAudio audio(false);
+    static eng::Settings settings("");
+    eng::assets::setRoots({SALON_ASSET_PACK_DIR, SALON_ASSET_SRC_DIR});
+    eng::image::setDecodedCacheDir(std::string(SALON_ASSET_PACK_DIR) + "/.decoded");
+    eng::Director& d = eng::Director::instance();
+    d.reset();
+    d.setRenderer(gl().renderer.get());
+    d.setAudio(&audio);
+    d.setSettings(&settings);
+    d.setFrameSize(768, 1024);
+    resetGameGlobals();
+    My_ScreenSize = {768, 1024};
+    d.runWithScene(make());
+    for (int i = 0, n = static_cast<int>(warm * 60); i < n; ++i) d.step(1.0f / 60);
+    if (busy) busy();
+    for (auto _ : state) {
+        d.step(1.0f / 60);
+        glFinish();
+    }
+    state.counters["draws"] = gl().renderer->stats().drawCalls;
+    state.counters["binds"] = gl().renderer->stats().textureBinds;
+    state.counters["texMB"] = static_cast<double>(gl().renderer->textureBytes()) / (1 << 20);
+    d.reset();
+    d.setRenderer(nullptr);
+}
+
+void tapAt(eng::Vec2 p) {
+    eng::Director& d = eng::Director::instance();
+    const eng::Vec2 v = d.designToView(p);
+    d.touchDown(1, v.x, v.y);
+    d.step(1.0f / 60);
+    d.touchUp(1, v.x, v.y);
+    d.step(1.0f / 60);
+}
+
+void BM_Title(benchmark::State& s) { frameOf(s, Main_Screen::scene, 4.0); }
+void BM_ActivitySelection(benchmark::State& s) { frameOf(s, Level_Screen::scene, 2.5); }
+void BM_HairStyleSelection(benchmark::State& s) { frameOf(s, HairLevelScreen::scene, 2.5); }
+void BM_HairStyling(benchmark::State& s) { frameOf(s, HairSpaView::scene, 2.0); }
+void BM_FaceSpa(benchmark::State& s) { frameOf(s, Spaview::scene, 2.5); }
+void BM_Makeup(benchmark::State& s) { frameOf(s, MakeUpView::scene, 2.0); }
+void BM_DressUp(benchmark::State& s) { frameOf(s, DressupView::scene, 4.5); }
+// The activity selection right after a tile tap: its particle burst over the building.
+void BM_SelectionTileBurst(benchmark::State& s) {
+    frameOf(s, Level_Screen::scene, 2.5, [] {
+        tapAt({238, 600});
+        for (int i = 0; i < 20; ++i) eng::Director::instance().step(1.0f / 60);
+    });
+}
+
+BENCHMARK(BM_Title)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ActivitySelection)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SelectionTileBurst)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HairStyleSelection)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HairStyling)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FaceSpa)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Makeup)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DressUp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
