@@ -55,7 +55,7 @@ bool setUp() {
     if (!g->renderer) return false;
     eng::assets::setRoots({SALON_ASSET_PACK_DIR, SALON_ASSET_SRC_DIR});
     eng::image::setDecodedCacheDir(std::string(SALON_ASSET_PACK_DIR) + "/.decoded");
-    char tmpl[] = "/tmp/salon-scenes-bench-XXXXXX";
+    char tmpl[] = "/tmp/salon-scene-setup-bench-XXXXXX";
     if (const char* dir = mkdtemp(tmpl)) eng::assets::setWritableDir(dir);
     HostBridge::set(&g->host);
     eng::Application::setLanguageCodeProvider([] { return std::string("en"); });
