@@ -5,9 +5,11 @@
 // settings flush, or a 768 x 1024 PNG to one path) until it is killed after a random
 // delay spread over a few writes. After every kill the file at the final path holds the
 // old or the new content, whole; at most the killed writer's own temporary is left (the
-// next writer removes it), and a last write leaves none. The lanes live on a tmpfs
-// (/dev/shm) when there is one: a killed process loses nothing its kernel already has,
-// so the disk's own speed adds only time.
+// next writer removes it), and a last write leaves none. The settings lanes live on a
+// tmpfs (/dev/shm) when there is one (a killed process loses nothing its kernel already
+// has, and the flushes are fast); the picture lanes live in /tmp, where the fsync of a
+// real disk keeps the window between the temporary and the rename wide enough to be hit
+// often (most of a picture write is the encoding in memory).
 //
 // Full disk: a 256 KiB tmpfs mounted in a mount namespace of a child process (gone with the
 // child on every path, even a crash); without the privilege for that, a file size limit
@@ -374,7 +376,7 @@ TEST(CrashSafety, SettingsSurviveAWriterKilledAtRandomMoments) {
 }
 
 TEST(CrashSafety, SharePictureIsNeverHalfWrittenAtItsPath) {
-    TempDir root(fastScratchParent());
+    TempDir root("/tmp");
     ASSERT_FALSE(root.path.empty());
     const auto writeTime = medianTime([&] { savePicture(root.path + "/timing.png", 1); });
     const KillStats stats = killRounds(
@@ -389,14 +391,7 @@ TEST(CrashSafety, SharePictureIsNeverHalfWrittenAtItsPath) {
             uint32_t n = 0;
             return replaced ? pictureProblem(dir + "/Image_Save.png", n) : "";
         });
-    // Most of a write is the encoding in memory; the window between the temporary and
-    // the rename is short, and some kills must still land in it (about 1 in 50 here;
-    // fewer under the sanitizers, whose encoding is slower while the write is not).
-#ifdef SALON_SANITIZE
-    expectHealthy(stats, kKillsPerStore, 0);
-#else
-    expectHealthy(stats, kKillsPerStore, 1);
-#endif
+    expectHealthy(stats, kKillsPerStore, kKillsPerStore / 100);
     // The next run shares a picture again: it is whole, and no temporary is left.
     for (int i = 0; i < kLanes; ++i) {
         const std::string dir = root.path + "/lane" + std::to_string(i);
