@@ -24,6 +24,8 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -235,7 +237,7 @@ public:
 };
 
 struct SoakReport {
-    int frames = 0, losses = 0, changes = 0, restarts = 0, warmPresses = 0;
+    int frames = 0, losses = 0, changes = 0, restarts = 0, warmScreens = 0, warmPresses = 0;
     std::map<std::string, int> visits;  // scene changes into each screen
     // Heap in use with the game shut down (no scene, caches kept): the highest during
     // warm-up and the highest later.
@@ -256,11 +258,12 @@ constexpr int kRestartEvery = 6000;
 // sizes, property lists, particle settings, the font faces of every script) is then in
 // memory. `thorough` false: one visit of each screen only.
 constexpr size_t kMaxTargets = 80;
-int warmUp(Game& g, bool thorough) {
-    int presses = 0;
+std::pair<int, int> warmUp(Game& g, bool thorough) {
+    int presses = 0, screens = 0;
     for (const salon::testing::ScreenRoad& road : salon::testing::screenRoads()) {
         eng::Scene* scene = road.make();
         if (!scene) continue;
+        ++screens;
         g.h.director().replaceScene(scene);
         g.h.seconds(2);
         // The surface is created again on every screen: its textures and targets come back.
@@ -279,7 +282,7 @@ int warmUp(Game& g, bool thorough) {
     }
     const Counts c = g.shutdown();
     EXPECT_EQ(c, g.before) << "objects outlive the game after the warm-up";
-    return presses;
+    return {screens, presses};
 }
 
 // Plays `frames` frames with a lost context every `lossEvery`. After every restart the
@@ -288,7 +291,7 @@ SoakReport soak(Game& g, int frames, uint32_t seed, int lossEvery, bool thorough
     SoakReport r;
     const int warmFrames = std::max(frames / 4, 3000);
     r.anonFirstKb = anonRssKb();
-    r.warmPresses = warmUp(g, thoroughWarmUp);
+    std::tie(r.warmScreens, r.warmPresses) = warmUp(g, thoroughWarmUp);
     r.heapWarm = heapInUse();
     g.launch();
     Monkey monkey(g.h, seed);
@@ -330,7 +333,8 @@ SoakReport soak(Game& g, int frames, uint32_t seed, int lossEvery, bool thorough
     restart(frames + 1);
     r.anonLastKb = anonRssKb();
     r.frames = frames;
-    std::printf("[ soak  ] warm-up: %d buttons pressed\n", r.warmPresses);
+    std::printf("[ soak  ] warm-up: %d screens shown (a lost context on each), %d buttons pressed\n", r.warmScreens,
+                r.warmPresses);
     std::printf(
         "[ soak  ] %d frames, %d taps, %d drags, %d Back presses, %d lost contexts, %d scene changes, %d restarts\n",
         frames, monkey.taps, monkey.drags, monkey.backs, r.losses, r.changes, r.restarts);
