@@ -98,7 +98,7 @@ Bytes makePng(uint32_t w, uint32_t h, int depth, int colour, const std::vector<B
 
 // ---- TIFF fixture builder ----------------------------------------------------------------
 
-struct TiffSpec {
+struct TiffLayout {
     uint32_t width, height;
     uint16_t spp, bps, photometric;
     int extra;  // ExtraSamples value, -1 for none
@@ -108,7 +108,7 @@ struct TiffSpec {
 
 // Little-endian TIFF, one uncompressed strip: header, directory, sample sizes, pixels, so
 // cutting the tail of the file cuts the pixels.
-Bytes makeTiff(const TiffSpec& s) {
+Bytes makeTiff(const TiffLayout& s) {
     auto le16 = [](Bytes& b, uint32_t v) {
         b.push_back(static_cast<uint8_t>(v));
         b.push_back(static_cast<uint8_t>(v >> 8));
@@ -375,7 +375,7 @@ TEST(ImageTiff, SampleTexturesDecodeStraight) {
 TEST(ImageTiff, LayoutsAndOrientations) {
     struct Case {
         const char* name;
-        TiffSpec spec;
+        TiffLayout layout;
         std::vector<Bytes> expected;  // RGBA per pixel, rows top to bottom
     };
     const std::vector<Case> cases = {
@@ -387,7 +387,7 @@ TEST(ImageTiff, LayoutsAndOrientations) {
         {"bottom-up rows", {1, 2, 4, 8, 2, 2, 4, {1, 1, 1, 255, 2, 2, 2, 255}}, {{2, 2, 2, 255}, {1, 1, 1, 255}}},
     };
     for (const Case& c : cases) {
-        const Bytes file = makeTiff(c.spec);
+        const Bytes file = makeTiff(c.layout);
         eng::LogCapture log;
         const auto img = eng::image::decode(file.data(), file.size(), c.name);
         ASSERT_TRUE(img) << c.name << ": " << (log.lines().empty() ? "" : log.lines()[0].text);

@@ -409,19 +409,19 @@ int compose(const Options& o) {
     cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
     cairo_paint(cr);
     int rc = 0;
-    for (const auto& spec : o.compose) {
-        const size_t at = spec.rfind('@');
+    for (const auto& item : o.compose) {
+        const size_t at = item.rfind('@');
         if (at == std::string::npos) {
-            std::fprintf(stderr, "assetgen: compose: \"%s\" is not NAME@X,Y\n", spec.c_str());
+            std::fprintf(stderr, "assetgen: compose: \"%s\" is not NAME@X,Y\n", item.c_str());
             rc = 2;
             continue;
         }
         double v[6] = {0, 0, 1, 1, 0.5, 0.5};
-        int n = std::sscanf(spec.c_str() + at + 1, "%lf,%lf,%lf,%lf,%lf,%lf", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+        int n = std::sscanf(item.c_str() + at + 1, "%lf,%lf,%lf,%lf,%lf,%lf", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
         if (n == 3) v[3] = v[2];
-        cairo_surface_t* img = loadPng(o.out + "/" + spec.substr(0, at));
+        cairo_surface_t* img = loadPng(o.out + "/" + item.substr(0, at));
         if (!img) {
-            std::fprintf(stderr, "assetgen: compose: cannot read %s\n", spec.substr(0, at).c_str());
+            std::fprintf(stderr, "assetgen: compose: cannot read %s\n", item.substr(0, at).c_str());
             rc = 1;
             continue;
         }
