@@ -1,11 +1,19 @@
 // A frame of each screen at a busy moment, update and draw to a finished frame,
 // headless GLES2 on llvmpipe at 768 x 1024 with the generated asset pack (target: at most
-// 4 ms). Counters: draws and texture binds of the frame, and texture memory of the scene.
+// 4 ms, and at most 1.5 x the pure fill cost of the same frame, x_fill). Each frame is
+// timed against the raw GL replay of its own draws (fill_replay.h). Counters: frame_ms and
+// fill_ms (medians), x_fill, the overdraw in full-screen layers blended and opaque, draws
+// and texture binds of the frame, and texture memory of the scene.
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>
 
+#include <cstdlib>
+#include <cmath>
+#include <cstdio>
 #include <functional>
+#include <set>
+#include <utility>
 
 #include "DressupView.h"
 #include "GameGlobals.h"
@@ -23,18 +31,37 @@
 #include "engine/image.h"
 #include "engine/log.h"
 #include "engine/settings.h"
+#include "engine/sprite.h"
 #include "engine/texture.h"
+#include "fill_replay.h"
 
 namespace {
 
 struct Gl {
     std::unique_ptr<eng::HeadlessGl> context = eng::HeadlessGl::create(768, 1024);
     std::unique_ptr<eng::Renderer> renderer = context ? eng::createGles2Renderer() : nullptr;
+    std::unique_ptr<salon::bench::FillReplay> replay =
+        renderer ? std::make_unique<salon::bench::FillReplay>(context->framebuffer(), 768, 1024) : nullptr;
 };
 
 Gl& gl() {
     static Gl g;
     return g;
+}
+
+// Prints the visible sprites that cover more than 5% of the frame (the fill that matters).
+void dumpLargeSprites(eng::Node* n) {
+    if (!n->isVisible()) return;
+    if (auto* sp = dynamic_cast<eng::Sprite*>(n); sp && sp->texture()) {
+        const eng::Affine w = sp->nodeToWorldTransform();
+        const eng::Size sz = sp->contentSize();
+        const eng::Vec2 a = w.apply({0, 0}), b = w.apply({sz.width, sz.height});
+        const double frac = std::abs((b.x - a.x) * (b.y - a.y)) / (768.0 * 1024.0);
+        if (frac > 0.05)
+            std::fprintf(stderr, "  sprite %s %.3f of the frame, opaque %d\n", sp->textureName().c_str(), frac,
+                         int(sp->texture()->opaque()));
+    }
+    for (eng::Node* c : n->children()) dumpLargeSprites(c);
 }
 
 // Runs `make()` as the scene, plays `warm` seconds of it (then `busy()` to reach its busy
@@ -62,11 +89,22 @@ void frameOf(benchmark::State& state, const std::function<eng::Scene*()>& make, 
     d.runWithScene(make());
     for (int i = 0, n = static_cast<int>(warm * 60); i < n; ++i) d.step(1.0f / 60);
     if (busy) busy();
-    for (auto _ : state) {
+    static std::set<std::pair<const void*, bool>> dumped;  // each benchmark's frame once
+    const auto fn = make.target<eng::Scene* (*)()>();
+    const void* key = fn ? reinterpret_cast<const void*>(*fn) : nullptr;
+    if (std::getenv("FILL_REPLAY_DUMP") && dumped.insert({key, bool(busy)}).second) {
+        std::fprintf(stderr, "the draws of a frame:\n");
+        dumpLargeSprites(d.runningScene());
+        gl().replay->setDump(true);
+        gl().replay->start(*gl().renderer);
+        d.step(1.0f / 60);
+        gl().replay->stop(*gl().renderer);
+        gl().replay->setDump(false);
+    }
+    salon::bench::timeAgainstFill(state, *gl().renderer, *gl().replay, [&d] {
         d.step(1.0f / 60);
         glFinish();
-    }
-    state.counters["draws"] = gl().renderer->stats().drawCalls;
+    });
     state.counters["binds"] = gl().renderer->stats().textureBinds;
     state.counters["texMB"] = static_cast<double>(gl().renderer->textureBytes()) / (1 << 20);
     d.reset();
@@ -97,14 +135,14 @@ void BM_SelectionTileBurst(benchmark::State& s) {
     });
 }
 
-BENCHMARK(BM_Title)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ActivitySelection)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SelectionTileBurst)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HairStyleSelection)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HairStyling)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FaceSpa)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Makeup)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DressUp)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Title)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ActivitySelection)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SelectionTileBurst)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_HairStyleSelection)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_HairStyling)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_FaceSpa)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Makeup)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_DressUp)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

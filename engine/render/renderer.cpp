@@ -314,6 +314,7 @@ void Renderer::endTarget() {
 void Renderer::bindTop(std::optional<Color4F> clear) {
     const TargetFrame& top = targets_.back();
     backendBindTarget(top.slot, top.points, top.pixelW, top.pixelH, clear);
+    scissorPx_ = {0, 0, -1, -1};
     current_.targetSwitches += 1;
 }
 
@@ -352,6 +353,7 @@ void Renderer::applyScissor() {
     const TargetFrame& top = targets_.back();
     if (!top.drawable) return;
     if (scissors_.size() <= top.scissorBase) {
+        scissorPx_ = {0, 0, -1, -1};
         backendScissor(0, 0, -1, -1);
         return;
     }
@@ -364,7 +366,8 @@ void Renderer::applyScissor() {
     };
     const int x0 = px(r.minX() * sx, top.pixelW), x1 = px(r.maxX() * sx, top.pixelW);
     const int y0 = px(r.minY() * sy, top.pixelH), y1 = px(r.maxY() * sy, top.pixelH);
-    backendScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+    scissorPx_ = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    backendScissor(scissorPx_[0], scissorPx_[1], scissorPx_[2], scissorPx_[3]);
 }
 
 // --- quads ---------------------------------------------------------------------------------
@@ -440,7 +443,15 @@ void Renderer::closeBatch() {
 
 void Renderer::submit() {
     closeBatch();
-    if (!cmds_.empty()) backendDraw(cmds_.data(), cmds_.size(), quads_.data(), quads_.size());
+    if (!cmds_.empty()) {
+        if (tap_ && !targets_.empty()) {
+            const TargetFrame& top = targets_.back();
+            for (const DrawCmd& c : cmds_)
+                tap_({top.slot == kFrameSlot, top.points, top.pixelW, top.pixelH, scissorPx_,
+                      c.blend, c.shader, quads_.data() + c.first, c.count});
+        }
+        backendDraw(cmds_.data(), cmds_.size(), quads_.data(), quads_.size());
+    }
     cmds_.clear();
     quads_.clear();
     openFirst_ = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "engine/log.h"
 
@@ -76,7 +77,49 @@ void Sprite::draw(RenderContext& ctx, const Affine& world, uint8_t opacity, Colo
     // Pictures of their own that are fully opaque are drawn without blending.
     if (!hasCustomBlend() && texture_->opaque() && !texture_->shared() && opacity == 255)
         blend = BlendFunc::disabled();
+    const Coverage* cov = texture_->coverage();
+    if (cov && keepsDestinationUnderClear(blend)) {
+        drawCovered(ctx, world, *cov, blend, q);
+        return;
+    }
     ctx.renderer->drawQuads(texture_->id(), blend, Shader::TextureColor, &q, 1);
+}
+
+void Sprite::drawCovered(RenderContext& ctx, const Affine& world, const Coverage& cov, BlendFunc blend,
+                         const Quad& whole) const {
+    const float tw = float(texture_->width()), th = float(texture_->height());
+    const Size s = contentSize();
+    const float u0 = texture_->u0(), u1 = texture_->u1(), v0 = texture_->v0(), v1 = texture_->v1();
+    // A corner of the picture at pixel (x, y) from its top-left: its place in the
+    // content rectangle (mirrored when flipped) and its texture coordinates. Equal
+    // pixels give equal vertices, so boxes that share an edge meet without a seam.
+    auto corner = [&](int x, int y) {
+        const float fx = float(x) / tw, fy = float(y) / th;
+        const Vec2 p = world.apply({(flipX_ ? 1 - fx : fx) * s.width, (flipY_ ? fy : 1 - fy) * s.height});
+        return Vertex{p.x, p.y, u0 + fx * (u1 - u0), v0 + fy * (v1 - v0), whole.bl.r, whole.bl.g, whole.bl.b,
+                      whole.bl.a};
+    };
+    auto quadOf = [&](const Coverage::Box& b) {
+        return Quad{corner(b.x0, b.y1), corner(b.x1, b.y1), corner(b.x0, b.y0), corner(b.x1, b.y0)};
+    };
+    // Boxes meet in T-junctions, which leave no crack only while the picture stays
+    // axis-aligned; turned or sheared, it is drawn as the one box around them all.
+    if (world.b != 0 || world.c != 0) {
+        if (cov.boxes.empty()) return;
+        const Quad q = quadOf(cov.bounds);
+        ctx.renderer->drawQuads(texture_->id(), blend, Shader::TextureColor, &q, 1);
+        return;
+    }
+    Quad quads[64];
+    size_t n = 0;
+    for (const Coverage::Box& b : cov.boxes) {
+        quads[n++] = quadOf(b);
+        if (n == std::size(quads)) {
+            ctx.renderer->drawQuads(texture_->id(), blend, Shader::TextureColor, quads, n);
+            n = 0;
+        }
+    }
+    if (n) ctx.renderer->drawQuads(texture_->id(), blend, Shader::TextureColor, quads, n);
 }
 
 }  // namespace eng

@@ -32,6 +32,11 @@ bool allOpaque(const Image& img) {
 
 }  // namespace
 
+void Texture::inspect(const Image& img) {
+    opaque_ = allOpaque(img);
+    coverage_ = opaque_ ? nullptr : computeCoverage(img);
+}
+
 Texture::~Texture() {
     standalone().erase(this);
     Renderer* r = Director::instance().renderer();
@@ -53,7 +58,7 @@ void Texture::setImage(const Image& img) {
     if (r && ownsId_ && id_ && r->isValid(id_)) r->destroyTexture(id_);
     width_ = img.width;
     height_ = img.height;
-    opaque_ = allOpaque(*pixels);
+    inspect(*pixels);
     u0_ = v0_ = 0;
     u1_ = v1_ = 1;
     ownsId_ = true;
@@ -93,7 +98,7 @@ Texture* TextureCache::get(const std::string& name) {
         }
         t->width_ = img->width;
         t->height_ = img->height;
-        t->opaque_ = allOpaque(*img);
+        t->inspect(*img);
         t->fromAsset_ = true;
         upload(*t, *img);
     } else {
@@ -126,7 +131,7 @@ Texture* TextureCache::getOrMake(const std::string& key, const std::function<Ima
     t->name_ = key;
     t->width_ = img->width;
     t->height_ = img->height;
-    t->opaque_ = allOpaque(*img);
+    t->inspect(*img);
     t->pixels_ = img;
     if (Director::instance().renderer()) upload(*t, *img);
     byName_.emplace(key, RefPtr<Texture>(t));

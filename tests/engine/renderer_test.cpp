@@ -450,6 +450,41 @@ TEST(RendererBackendCalls, ATargetHasItsOwnScissorStack) {
     EXPECT_EQ(r.scissors, expected);
 }
 
+// The tap sees every draw with the target and scissor it goes to, as the backend gets it.
+TEST(RendererBackendCalls, TheDrawTapSeesWhereEachDrawGoes) {
+    RecordingRenderer r;
+    const TextureId tex = r.createTexture(16, 16, kPixels);
+    const TargetId t = r.createTarget(100, 50);
+    std::vector<DrawTrace> seen;
+    r.setDrawTap([&](const DrawTrace& d) { seen.push_back(d); });
+    r.beginFrame(375, 500, {768, 1024});
+    const Quad q[2] = {quadAt(0, 0), quadAt(20, 0)};
+    r.drawQuads(tex, BlendFunc::premultiplied(), Shader::TextureColor, q, 2);
+    r.beginTarget(t, std::nullopt);
+    r.pushScissor({10, 5, 20, 10});
+    r.drawQuads(tex, BlendFunc::additive(), Shader::TextureColor, q, 1);
+    r.popScissor();
+    r.endTarget();
+    r.pushScissor({0, 0, 384, 512});
+    r.drawQuads(TextureId{}, BlendFunc::disabled(), Shader::Color, q, 1);
+    r.popScissor();
+    r.endFrame();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(seen[0].toFrame);
+    EXPECT_EQ(seen[0].count, 2u);
+    EXPECT_EQ(seen[0].pixelW, 375);
+    EXPECT_EQ(seen[0].points.width, 768);
+    EXPECT_EQ(seen[0].scissor[2], -1);
+    EXPECT_FALSE(seen[1].toFrame);
+    EXPECT_EQ(seen[1].pixelW, 100);
+    EXPECT_EQ(seen[1].blend, BlendFunc::additive());
+    EXPECT_EQ(seen[1].scissor, (std::array<int, 4>{10, 5, 20, 10}));
+    EXPECT_TRUE(seen[2].toFrame);
+    EXPECT_EQ(seen[2].shader, Shader::Color);
+    EXPECT_EQ(seen[2].scissor, (std::array<int, 4>{0, 0, 188, 250}));
+    EXPECT_EQ(r.draws.size(), 3u);  // the backend got the same draws
+}
+
 TEST(RendererBackendCalls, NestedTargetsRebindTheEnclosingOne) {
     RecordingRenderer r;
     const TargetId t1 = r.createTarget(8, 8), t2 = r.createTarget(8, 8);

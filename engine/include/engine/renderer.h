@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -83,6 +85,19 @@ struct RenderStats {
 constexpr size_t kMaxQuadsPerDraw = 16384;
 // Larger textures and targets are refused.
 constexpr int kMaxTextureSide = 4096;
+
+// One backend draw as a tool sees it (the frame benchmarks replay a frame's draws as pure
+// fill): where it went, its state and its quads (valid during the call only).
+struct DrawTrace {
+    bool toFrame;                 // false: into a render target
+    Size points;                  // what the bound target's viewport shows
+    int pixelW, pixelH;           // the bound target's size in pixels
+    std::array<int, 4> scissor;   // x, y, w, h in pixels; w < 0 = off
+    BlendFunc blend;
+    Shader shader;
+    const Quad* quads;
+    size_t count;
+};
 
 class Renderer {
 public:
@@ -161,6 +176,8 @@ public:
     // Draws nothing and hands every queued draw to the backend.
     void flush();
 
+    // Called for every draw as it goes to the backend; an empty function stops it.
+    void setDrawTap(std::function<void(const DrawTrace&)> tap) { tap_ = std::move(tap); }
     RenderStats stats() const { return stats_; }     // of the last finished frame
     RenderStats current() const { return current_; }  // since then (targets outside a frame too)
     void resetStats() { stats_ = current_ = {}; }
@@ -282,6 +299,8 @@ private:
     Size design_{768, 1024};
     RenderStats stats_, current_;
     uint32_t warned_ = 0;
+    std::array<int, 4> scissorPx_{0, 0, -1, -1};  // as last given to the backend
+    std::function<void(const DrawTrace&)> tap_;
 };
 
 // Draws nothing; keeps handles, sizes and counters exactly like a real backend. Reading

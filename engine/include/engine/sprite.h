@@ -38,6 +38,10 @@ protected:
 
     // Appends the quad of this sprite (the picture over the content rectangle).
     void makeQuad(Quad& q, const Affine& world, uint8_t opacity, Color3B color) const;
+    // Draws only the boxes of the picture that hold visible pixels, in the colour of
+    // `whole` (the quad of the whole picture).
+    void drawCovered(RenderContext& ctx, const Affine& world, const Coverage& cov, BlendFunc blend,
+                     const Quad& whole) const;
 
     RefPtr<Texture> texture_;
     bool flipX_ = false, flipY_ = false;

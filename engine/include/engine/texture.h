@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "engine/atlas_packer.h"
+#include "engine/coverage.h"
 #include "engine/geometry.h"
 #include "engine/ref.h"
 #include "engine/renderer.h"
@@ -30,6 +31,9 @@ public:
     float u1() const { return u1_; }
     float v1() const { return v1_; }
     bool opaque() const { return opaque_; }  // every pixel has alpha 255
+    // Where a large picture has visible pixels (see coverage.h); null when it is drawn
+    // whole: small or nearly full pictures, render targets, pictures only sized.
+    const Coverage* coverage() const { return coverage_.get(); }
     bool shared() const { return shared_; }  // lives in an atlas page
     const std::string& name() const { return name_; }
 
@@ -54,6 +58,9 @@ private:
     bool ownsId_ = true;
     bool fromAsset_ = false;  // its pixels can be read again from the asset
     std::shared_ptr<const Image> pixels_;  // kept for re-upload after a lost context
+    std::shared_ptr<const Coverage> coverage_;
+    // Reads what drawing needs to know of the pixels: opaque, coverage.
+    void inspect(const Image& img);
 };
 
 class TextureCache {
