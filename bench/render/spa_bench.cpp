@@ -1,7 +1,8 @@
 // The face spa on the software rasteriser (llvmpipe), with the generated asset pack:
 //  - BM_SpaBusiestFrame: one whole frame (input, actions, update, timers, drawing,
 //    glFinish) while the soap paints a 300-unit stroke on every move and the shower
-//    spray, the steam and two reward bursts run. Target: at most 6 ms.
+//    spray, the steam and two reward bursts run. Target: at most 4 ms, and at most 1.5 x
+//    the pure fill cost of the same frame (x_fill; see fill_replay.h).
 //  - BM_SpaSetUp: building the scene (every node, the snapshot target) with warm caches
 //    (pictures and particle definitions already loaded once). Target: at most 15 ms.
 //  - BM_SpaIdleFrame: a frame of the scene with nothing held, for comparison.
@@ -12,6 +13,7 @@
 #include <GLES2/gl2.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -27,6 +29,7 @@
 #include "engine/log.h"
 #include "engine/particles.h"
 #include "engine/renderer.h"
+#include "fill_replay.h"
 
 namespace {
 
@@ -116,7 +119,9 @@ void BM_SpaBusiestFrame(benchmark::State& state) {
 
     int n = 0;
     uint64_t quads = 0, draws = 0;
-    for (auto _ : state) {
+    static salon::bench::FillReplay replay(g->gl->framebuffer(), 768, 1024);
+    replay.setDump(std::getenv("FILL_REPLAY_DUMP") != nullptr);  // the draws of the first frame
+    salon::bench::timeAgainstFill(state, *g->renderer, replay, [&] {
         // The brush (100 units above the finger) sweeps 300 units at y 790-820.
         const float y = 690.0f + static_cast<float>(n % 4) * 10.0f;
         const eng::Vec2 to = view({n % 2 ? 230.0f : 530.0f, y});
@@ -126,14 +131,15 @@ void BM_SpaBusiestFrame(benchmark::State& state) {
         quads += g->renderer->stats().quads;
         draws += g->renderer->stats().drawCalls;
         ++n;
-    }
+        replay.setDump(false);
+    });
     state.counters["quads"] = benchmark::Counter(static_cast<double>(quads) / n);
     state.counters["draws"] = benchmark::Counter(static_cast<double>(draws) / n);
     state.counters["held"] = spa->state().selectedTool;  // 1: still painting at the end
     d.touchUp(1, 0, 0);
     frame();
 }
-BENCHMARK(BM_SpaBusiestFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SpaBusiestFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 void BM_SpaIdleFrame(benchmark::State& state) {
     if (!setUp()) {

@@ -28,6 +28,13 @@ bool isValidBlendFunc(BlendFunc f) {
     return isValidBlendFactor(f.src) && isValidBlendFactor(f.dst) && f.dst != 776;
 }
 
+bool ignoresSource(BlendFunc f) {
+    switch (f.dst) {
+        case 0: case 1: case 772: case 773: case 774: case 775: return f.src == 0;
+        default: return false;
+    }
+}
+
 Renderer::~Renderer() = default;
 
 void Renderer::warnOnce(int which, const char* what) {
@@ -379,6 +386,10 @@ void Renderer::drawQuadsChecked(TextureId tex, BlendFunc blend, Shader shader, c
         current_.skippedQuads += uint32_t(n);
         return;
     }
+    // A blend with a ZERO source factor and a destination factor that reads no source
+    // gives the same pixels whatever the texture holds (the eraser's ZERO, ZERO): such
+    // quads skip the texture fetch.
+    if (shader != Shader::Color && ignoresSource(blend)) shader = Shader::Color;
     uint32_t slot = kNoTexture;
     if (shader != Shader::Color) {
         const int64_t s = texSlot(tex);

@@ -256,6 +256,43 @@ TEST_F(Visit, AWholeVisitThroughEveryScreen) {
     h->back();
     EXPECT_EQ(since(mark), std::vector<std::string>{"getInstance"});
 
+    // Every host call of the visit, in order.
+    using Calls = std::vector<std::string>;
+    auto screen = [](const char* name) { return "sendScreen(tovimarebelfrondnook_" + std::string(name) + ")"; };
+    const Calls selectionUp = {screen("LevelSelection"), "showMore", "showInterstitialAd"};
+    const Calls stylesUp = {screen("Hairdesign_levelselection"), "showMore"};
+    const std::string share = "SaveImageAndroidJNI(Image_Save.png)";
+    const std::vector<Calls> road = {
+        {"call_multilang(13)", "setTrackerWithTrackingId(salon-dev-tracker)"},  // launch
+        {"hideMore"},                                                          // splash
+        {screen("MainScreen"), "mainScreenTrue", "showMore"},                  // title, first time
+        {"mainScreenFalse", "hideMore", "hideMore", "mainScreenFalse"},        // Play, then its tap
+        selectionUp,
+        {"hideMore", "mainScreenFalse", "hideMore", "showMore"},  // language chooser, closed by Back
+        {"hideMore"}, stylesUp,                                   // tile 1
+        {"hideMore", screen("Hairspaview")},                      // a style
+        {screen("Spaview")}, {screen("Makeupview"), share}, {screen("Dressupview"), share},
+        selectionUp,                                              // dress-up's Level
+        {"hideMore", screen("Makeupview")}, {screen("Spaview")}, {screen("Hairspaview")}, stylesUp,
+        selectionUp,                                              // Back from the styles
+        {"hideMore", screen("Dressupview")}, selectionUp,         // Back from each activity
+        {"hideMore", screen("Spaview")}, selectionUp,
+        {"hideMore", screen("Makeupview")}, selectionUp,
+        {"hideMore"}, stylesUp, {"hideMore", screen("Hairspaview")}, stylesUp, selectionUp,
+        {"hideMore", screen("MainScreen"), "mainScreenTrue", "showMore"},  // Back to the title
+        {"getInstance"},                                                   // Back to the host
+    };
+    Calls expected;
+    for (const Calls& part : road) expected.insert(expected.end(), part.begin(), part.end());
+    const Calls got = host.names();
+    if (got != expected) {
+        size_t i = 0;
+        while (i < got.size() && i < expected.size() && got[i] == expected[i]) ++i;
+        ADD_FAILURE() << "host call " << i << ": got " << (i < got.size() ? got[i] : "(none)") << ", expected "
+                      << (i < expected.size() ? expected[i] : "(none)") << " (" << got.size() << " calls, "
+                      << expected.size() << " expected)";
+    }
+
     // Every screen was seen, in this order, by analytics.
     const std::vector<std::string> seen = screens();
     for (const char* name : {"tovimarebelfrondnook_MainScreen", "tovimarebelfrondnook_LevelSelection",

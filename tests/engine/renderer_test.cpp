@@ -450,6 +450,29 @@ TEST(RendererBackendCalls, ATargetHasItsOwnScissorStack) {
     EXPECT_EQ(r.scissors, expected);
 }
 
+// The eraser's blend gives the same pixels whatever the texture holds: no texture is
+// bound for it, and a stale one does not drop its quads.
+TEST(RendererBackendCalls, ABlendThatIgnoresTheSourceSamplesNoTexture) {
+    RecordingRenderer r;
+    const TextureId tex = r.createTexture(16, 16, kPixels);
+    const TextureId stale = r.createTexture(16, 16, kPixels);
+    r.destroyTexture(stale);
+    const Quad q = quadAt(0, 0);
+    r.beginFrame(64, 64, {64, 64});
+    r.drawQuads(tex, BlendFunc::erase(), Shader::TextureColor, &q, 1);
+    r.drawQuads(stale, BlendFunc::erase(), Shader::TextureColor, &q, 1);
+    r.drawQuads(tex, BlendFunc{0, 774}, Shader::TextureColor, &q, 1);  // ZERO, DST_COLOR
+    r.drawQuads(tex, BlendFunc{0, 771}, Shader::TextureColor, &q, 1);  // reads source alpha
+    r.endFrame();
+    ASSERT_EQ(r.draws.size(), 3u);
+    EXPECT_EQ(r.draws[0].shader, Shader::Color);
+    EXPECT_EQ(r.draws[0].n, 2u);  // both erase quads, one draw
+    EXPECT_EQ(r.draws[1].shader, Shader::Color);
+    EXPECT_EQ(r.draws[2].shader, Shader::TextureColor);
+    EXPECT_EQ(r.stats().skippedQuads, 0u);
+    EXPECT_EQ(r.stats().textureBinds, 1u);
+}
+
 // The tap sees every draw with the target and scissor it goes to, as the backend gets it.
 TEST(RendererBackendCalls, TheDrawTapSeesWhereEachDrawGoes) {
     RecordingRenderer r;

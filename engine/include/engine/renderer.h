@@ -54,6 +54,9 @@ struct BlendFunc {
 bool isValidBlendFactor(int glEnum);
 // Both factors valid, and SRC_ALPHA_SATURATE (776) only as the source factor (GLES 2).
 bool isValidBlendFunc(BlendFunc f);
+// True when the source colour plays no part: source factor ZERO, destination factor ZERO,
+// ONE or one of the destination's own (DST_ALPHA, DST_COLOR and their complements).
+bool ignoresSource(BlendFunc f);
 
 enum class Shader : uint8_t {
     TextureColor,  // texture * vertex colour
@@ -161,7 +164,9 @@ public:
     // Queues quads in draw order; they join the open batch when texture, blend and
     // shader are equal. Quads with a stale texture (for a textured shader), with the
     // texture of the target being drawn into, or with nowhere to go are dropped and
-    // counted in skippedQuads. An invalid blend function draws as premultiplied.
+    // counted in skippedQuads. An invalid blend function draws as premultiplied. Under a
+    // blend that ignores the source (ignoresSource) quads draw as Shader::Color: the
+    // texture is neither sampled nor checked.
     void drawQuads(TextureId tex, BlendFunc blend, Shader shader, const Quad* quads, size_t n) {
         // Fast path: the open batch's (already checked) texture, blend and shader.
         if (keyOpen_ && tex.value == keyTex_ && blend == batchBlend_ && shader == batchShader_ &&
