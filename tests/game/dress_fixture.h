@@ -152,10 +152,6 @@ inline void useAssets(const std::string& name) {
     My_ScreenSize = eng::Size(768, 1024);
 }
 
-// Where the centre of a node's content is on the playfield (design coordinates).
-inline eng::Vec2 centreOf(const eng::Node* n) {
-    const eng::Size s = n->contentSize();
-    return n->convertToWorldSpace({s.width / 2, s.height / 2});
-}
+using salon::testing::centreOf;
 
 }  // namespace dress_fixture

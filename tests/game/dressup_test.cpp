@@ -21,6 +21,7 @@
 #include "MakeUpView.h"
 #include "SettingPanel.h"
 #include "dress_fixture.h"
+#include "dress_player.h"
 #include "engine/assets.h"
 #include "engine/image.h"
 #include "engine/particles.h"
@@ -68,17 +69,8 @@ protected:
     // Pages the open panel to item k (1-based) and taps its thumbnail; `land` waits for
     // the flying picture.
     void chooseItem(int k, bool land = true) {
-        ItemPanels& p = view->panels();
-        ASSERT_GT(p.pageSize(), 0);
-        while ((k - 1) / p.pageSize() > p.page()) {
-            tap(p.nextButton());
-            h->seconds(0.6);
-        }
-        while ((k - 1) / p.pageSize() < p.page()) {
-            tap(p.prevButton());
-            h->seconds(0.6);
-        }
-        tap(p.thumbnail(k - 1));
+        ASSERT_TRUE(salon::testing::pageTo(*h, view->panels(), k));
+        tap(view->panels().thumbnail(k - 1));
         if (land) h->seconds(0.6);
     }
     std::vector<eng::Node*> flying(int c) {

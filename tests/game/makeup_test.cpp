@@ -20,6 +20,7 @@
 #include "MakeUpView.h"
 #include "SettingPanel.h"
 #include "dress_fixture.h"
+#include "dress_player.h"
 #include "engine/assets.h"
 #include "engine/image.h"
 #include "engine/particles.h"
@@ -68,33 +69,11 @@ protected:
     void tap(const eng::Node* n) { h->tap(centreOf(n)); }
 
     // Pages the strip to the label of category c and taps it; waits for the panel.
-    void openCategory(int c) {
-        CategoryStrip& s = view->strip();
-        ASSERT_GT(s.pageSize(), 0);
-        while (c / s.pageSize() > s.page()) {
-            tap(s.nextButton());
-            h->seconds(0.6);
-        }
-        while (c / s.pageSize() < s.page()) {
-            tap(s.prevButton());
-            h->seconds(0.6);
-        }
-        tap(s.label(c));
-        h->seconds(1.1);
-    }
+    void openCategory(int c) { ASSERT_TRUE(salon::testing::openCategory(*h, view->strip(), c)); }
     // Pages the open panel to item k (1-based) and taps its thumbnail.
     void chooseItem(int k) {
-        ItemPanels& p = view->panels();
-        ASSERT_GT(p.pageSize(), 0);
-        while ((k - 1) / p.pageSize() > p.page()) {
-            tap(p.nextButton());
-            h->seconds(0.6);
-        }
-        while ((k - 1) / p.pageSize() < p.page()) {
-            tap(p.prevButton());
-            h->seconds(0.6);
-        }
-        tap(p.thumbnail(k - 1));
+        ASSERT_TRUE(salon::testing::pageTo(*h, view->panels(), k));
+        tap(view->panels().thumbnail(k - 1));
         h->frames(2);
     }
     size_t bursts(size_t capacity) {

@@ -176,11 +176,7 @@ protected:
             if (c.op == op && c.value == value) return true;
         return false;
     }
-    // Centre of a node in world (design) coordinates.
-    static eng::Vec2 centreOf(const eng::Node* n) {
-        const eng::Size s = n->contentSize();
-        return n->convertToWorldSpace({s.width / 2, s.height / 2});
-    }
+    static eng::Vec2 centreOf(const eng::Node* n) { return salon::testing::centreOf(n); }
 
     std::unique_ptr<Harness> harness;
     RecordingHostBridge host;

@@ -14,13 +14,8 @@
 
 namespace salon::testing {
 
-inline eng::Vec2 centreOf(const eng::Node* n) {
-    const eng::Size s = n->contentSize();
-    return n->convertToWorldSpace({s.width / 2, s.height / 2});
-}
-
-// Pages `panel` to item k (1-based) and taps its thumbnail; false when there is no page.
-inline bool chooseItem(Harness& h, ItemPanels& panel, int k) {
+// Pages `panel` until item k (1-based) shows; false when the panel has no page.
+inline bool pageTo(Harness& h, ItemPanels& panel, int k) {
     if (panel.pageSize() <= 0) return false;
     while ((k - 1) / panel.pageSize() > panel.page()) {
         h.tap(centreOf(panel.nextButton()));
@@ -30,23 +25,37 @@ inline bool chooseItem(Harness& h, ItemPanels& panel, int k) {
         h.tap(centreOf(panel.prevButton()));
         h.seconds(0.6);
     }
+    return true;
+}
+
+// Pages `panel` to item k (1-based) and taps its thumbnail; false when there is no page.
+inline bool chooseItem(Harness& h, ItemPanels& panel, int k) {
+    if (!pageTo(h, panel, k)) return false;
     h.tap(centreOf(panel.thumbnail(k - 1)));
     h.seconds(0.8);
+    return true;
+}
+
+// Pages the strip to the label of category c and taps it, then waits for its panel.
+inline bool openCategory(Harness& h, CategoryStrip& s, int c) {
+    if (s.pageSize() <= 0) return false;
+    while (c / s.pageSize() > s.page()) {
+        h.tap(centreOf(s.nextButton()));
+        h.seconds(0.6);
+    }
+    while (c / s.pageSize() < s.page()) {
+        h.tap(centreOf(s.prevButton()));
+        h.seconds(0.6);
+    }
+    h.tap(centreOf(s.label(c)));
+    h.seconds(1.1);
     return true;
 }
 
 // Applies item k of every makeup category (the first seven), opening each from the strip.
 inline bool applyAllMakeup(Harness& h, MakeUpView* view, int k) {
     for (int c = 0; c < std::min(view->categoryCount(), 7); ++c) {
-        CategoryStrip& s = view->strip();
-        if (c > 0) {
-            while (c / s.pageSize() > s.page()) {
-                h.tap(centreOf(s.nextButton()));
-                h.seconds(0.6);
-            }
-            h.tap(centreOf(s.label(c)));
-            h.seconds(1.1);
-        }
+        if (c > 0 && !openCategory(h, view->strip(), c)) return false;
         if (!chooseItem(h, view->panels(), k)) return false;
     }
     return true;

@@ -107,6 +107,13 @@ private:
     std::unique_ptr<eng::LogCapture> log_;
 };
 
+// Where the centre of a node's content is in world (design) coordinates: the point a
+// finger taps.
+inline eng::Vec2 centreOf(const eng::Node* n) {
+    const eng::Size s = n->contentSize();
+    return n->convertToWorldSpace({s.width / 2, s.height / 2});
+}
+
 // Paths of the asset roots and fixtures, from the build.
 std::string assetPackDir();
 std::string assetSourceDir();
