@@ -390,6 +390,10 @@ void Renderer::drawQuadsChecked(TextureId tex, BlendFunc blend, Shader shader, c
     // gives the same pixels whatever the texture holds (the eraser's ZERO, ZERO): such
     // quads skip the texture fetch.
     if (shader != Shader::Color && ignoresSource(blend)) shader = Shader::Color;
+    // ZERO, ZERO makes every covered pixel transparent black: the same as writing
+    // transparent black without blending, which spares the rasteriser reading the target.
+    const bool writeClear = blend == BlendFunc::erase();
+    if (writeClear) blend = BlendFunc::disabled();
     uint32_t slot = kNoTexture;
     if (shader != Shader::Color) {
         const int64_t s = texSlot(tex);
@@ -421,6 +425,10 @@ void Renderer::drawQuadsChecked(TextureId tex, BlendFunc blend, Shader shader, c
         if (quads_.size() >= kMaxQueuedQuads) submit();
         const size_t take = std::min(n, kMaxQuadsPerDraw - (quads_.size() - openFirst_));
         quads_.insert(quads_.end(), quads, quads + take);
+        if (writeClear) {
+            for (auto q = quads_.end() - static_cast<ptrdiff_t>(take); q != quads_.end(); ++q)
+                for (Vertex* v : {&q->bl, &q->br, &q->tl, &q->tr}) v->r = v->g = v->b = v->a = 0;
+        }
         quads += take;
         n -= take;
     }

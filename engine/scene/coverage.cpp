@@ -1,6 +1,7 @@
-// Coverage of a picture: a grid of cells, each marked when a pixel that is not fully
-// transparent lies in the cell or one pixel around it (linear filtering at the cell's
-// edge reads that far), then runs of marked cells merged into boxes.
+// Coverage of a picture: a grid of cells, each read over its own pixels and the one-pixel
+// ring around it (linear filtering at the cell's edge reads that far): visible when one
+// of them is not fully transparent, solid when all of them have alpha 255. Runs of equal
+// cells are then merged into boxes.
 #include "engine/coverage.h"
 
 #include <algorithm>
@@ -13,7 +14,8 @@ namespace eng {
 namespace {
 
 constexpr int kMinSide = 128;
-constexpr double kMaxFraction = 0.9;
+constexpr double kMaxFraction = 0.9;     // keep when the boxes leave out more than this ...
+constexpr double kMinSolidFraction = 0.25;  // ... or this much of the picture is solid
 
 // True when pixels [x0, x1) of the row hold one that is not fully transparent.
 bool anyVisible(const uint8_t* row, int x0, int x1) {
@@ -32,13 +34,66 @@ bool anyVisible(const uint8_t* row, int x0, int x1) {
     return false;
 }
 
+// True when pixels [x0, x1) of the row all have alpha 255.
+bool allSolid(const uint8_t* row, int x0, int x1) {
+    const uint8_t* p = row + size_t(x0) * 4 + 3;
+    const uint8_t* end = row + size_t(x1) * 4;
+    for (; p < end; p += 4)
+        if (*p != 255) return false;
+    return true;
+}
+
+enum Cell : uint8_t { kEmpty = 0, kVisible = 1, kNotSolid = 2 };
+
+// Boxes of the cells for which `want(cell)` holds: runs in each cell row, a run that
+// repeats in the next row growing its box downwards.
+template <class Want>
+void mergeRuns(const std::vector<uint8_t>& cells, int cols, int rows, int s, int w, int h, Want want,
+               std::vector<Coverage::Box>& out) {
+    struct Open {
+        int c0, c1, r0;
+    };
+    std::vector<Open> open, next;
+    for (int r = 0; r <= rows; ++r) {
+        next.clear();
+        if (r < rows) {
+            for (int c = 0; c < cols;) {
+                if (!want(cells[size_t(r) * cols + c])) {
+                    ++c;
+                    continue;
+                }
+                const int c0 = c;
+                while (c < cols && want(cells[size_t(r) * cols + c])) ++c;
+                next.push_back({c0, c, r});
+            }
+        }
+        for (Open& n : next)
+            for (const Open& o : open)
+                if (o.c0 == n.c0 && o.c1 == n.c1) n.r0 = o.r0;
+        for (const Open& o : open) {
+            const bool goesOn =
+                std::any_of(next.begin(), next.end(), [&](const Open& n) { return n.c0 == o.c0 && n.c1 == o.c1; });
+            if (!goesOn) out.push_back({o.c0 * s, o.r0 * s, std::min(w, o.c1 * s), std::min(h, r * s)});
+        }
+        std::swap(open, next);
+    }
+}
+
+double areaOf(const std::vector<Coverage::Box>& boxes) {
+    double a = 0;
+    for (const Coverage::Box& b : boxes) a += double(b.x1 - b.x0) * double(b.y1 - b.y0);
+    return a;
+}
+
 }  // namespace
 
 std::shared_ptr<const Coverage> computeCoverage(const Image& img) {
     const int w = img.width, h = img.height, s = kCoverageCell;
     if (w < kMinSide || h < kMinSide || img.rgba.size() < size_t(w) * size_t(h) * 4) return nullptr;
     const int cols = (w + s - 1) / s, rows = (h + s - 1) / s;
-    std::vector<uint8_t> marked(size_t(cols) * size_t(rows), 0);
+    // Bits per cell: kVisible once a pixel of its grown span is not fully transparent,
+    // kNotSolid once one has alpha below 255.
+    std::vector<uint8_t> cells(size_t(cols) * size_t(rows), kEmpty);
     const size_t stride = size_t(w) * 4;
     for (int y = 0; y < h; ++y) {
         // Row y lies in cell row y / s, and in the grown span [r*s - 1, (r+1)*s] of the
@@ -47,63 +102,37 @@ std::shared_ptr<const Coverage> computeCoverage(const Image& img) {
         const int rB = y % s == 0 && rA > 0 ? rA - 1 : (y % s == s - 1 && rA + 1 < rows ? rA + 1 : rA);
         const uint8_t* row = img.rgba.data() + size_t(y) * stride;
         for (int c = 0; c < cols; ++c) {
-            uint8_t& a = marked[size_t(rA) * cols + c];
-            uint8_t& b = marked[size_t(rB) * cols + c];
-            if (a && b) continue;
+            uint8_t& a = cells[size_t(rA) * cols + c];
+            uint8_t& b = cells[size_t(rB) * cols + c];
+            const uint8_t known = a & b;  // what holds for both cells already
+            if ((known & (kVisible | kNotSolid)) == (kVisible | kNotSolid)) continue;
             const int x0 = std::max(0, c * s - 1), x1 = std::min(w, (c + 1) * s + 1);
-            if (anyVisible(row, x0, x1)) a = b = 1;
+            uint8_t found = 0;
+            if (!(known & kVisible) && anyVisible(row, x0, x1)) found |= kVisible;
+            if (!(known & kNotSolid) && !allSolid(row, x0, x1)) found |= kNotSolid;
+            a |= found;
+            b |= found;
         }
     }
 
-    // Runs of marked cells in each cell row; a run that repeats in the next row grows
-    // its box downwards.
     auto out = std::make_shared<Coverage>();
-    struct Open {
-        int c0, c1, r0;
-    };
-    std::vector<Open> open, next;
-    auto close = [&](const Open& o, int rEnd) {
-        out->boxes.push_back({o.c0 * s, o.r0 * s, std::min(w, o.c1 * s), std::min(h, rEnd * s)});
-    };
-    for (int r = 0; r <= rows; ++r) {
-        next.clear();
-        if (r < rows) {
-            for (int c = 0; c < cols;) {
-                if (!marked[size_t(r) * cols + c]) {
-                    ++c;
-                    continue;
-                }
-                const int c0 = c;
-                while (c < cols && marked[size_t(r) * cols + c]) ++c;
-                next.push_back({c0, c, r});
-            }
-        }
-        // Runs equal to an open box continue it; the other open boxes end here.
-        for (Open& n : next)
-            for (const Open& o : open)
-                if (o.c0 == n.c0 && o.c1 == n.c1) n.r0 = o.r0;
-        for (const Open& o : open) {
-            const bool goesOn = std::any_of(next.begin(), next.end(), [&](const Open& n) {
-                return n.c0 == o.c0 && n.c1 == o.c1;
-            });
-            if (!goesOn) close(o, r);
-        }
-        std::swap(open, next);
-    }
+    mergeRuns(cells, cols, rows, s, w, h, [](uint8_t c) { return c == kVisible; }, out->solid);
+    mergeRuns(cells, cols, rows, s, w, h, [](uint8_t c) { return c == (kVisible | kNotSolid); }, out->boxes);
 
-    double area = 0;
     Coverage::Box& b = out->bounds;
     b = {w, h, 0, 0};
-    for (const Coverage::Box& box : out->boxes) {
-        area += double(box.x1 - box.x0) * double(box.y1 - box.y0);
-        b.x0 = std::min(b.x0, box.x0);
-        b.y0 = std::min(b.y0, box.y0);
-        b.x1 = std::max(b.x1, box.x1);
-        b.y1 = std::max(b.y1, box.y1);
-    }
-    if (out->boxes.empty()) b = {0, 0, 0, 0};
-    out->fraction = area / (double(w) * double(h));
-    if (out->fraction > kMaxFraction) return nullptr;
+    for (const auto* list : {&out->solid, &out->boxes})
+        for (const Coverage::Box& box : *list) {
+            b.x0 = std::min(b.x0, box.x0);
+            b.y0 = std::min(b.y0, box.y0);
+            b.x1 = std::max(b.x1, box.x1);
+            b.y1 = std::max(b.y1, box.y1);
+        }
+    if (out->solid.empty() && out->boxes.empty()) b = {0, 0, 0, 0};
+    const double total = double(w) * double(h);
+    out->solidFraction = areaOf(out->solid) / total;
+    out->fraction = out->solidFraction + areaOf(out->boxes) / total;
+    if (out->fraction > kMaxFraction && out->solidFraction < kMinSolidFraction) return nullptr;
     return out;
 }
 

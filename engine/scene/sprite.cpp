@@ -105,21 +105,29 @@ void Sprite::drawCovered(RenderContext& ctx, const Affine& world, const Coverage
     // Boxes meet in T-junctions, which leave no crack only while the picture stays
     // axis-aligned; turned or sheared, it is drawn as the one box around them all.
     if (world.b != 0 || world.c != 0) {
-        if (cov.boxes.empty()) return;
+        if (cov.boxes.empty() && cov.solid.empty()) return;
         const Quad q = quadOf(cov.bounds);
         ctx.renderer->drawQuads(texture_->id(), blend, Shader::TextureColor, &q, 1);
         return;
     }
-    Quad quads[64];
-    size_t n = 0;
-    for (const Coverage::Box& b : cov.boxes) {
-        quads[n++] = quadOf(b);
-        if (n == std::size(quads)) {
-            ctx.renderer->drawQuads(texture_->id(), blend, Shader::TextureColor, quads, n);
-            n = 0;
+    auto drawBoxes = [&](const std::vector<Coverage::Box>& boxes, BlendFunc b) {
+        Quad quads[64];
+        size_t n = 0;
+        for (const Coverage::Box& box : boxes) {
+            quads[n++] = quadOf(box);
+            if (n == std::size(quads)) {
+                ctx.renderer->drawQuads(texture_->id(), b, Shader::TextureColor, quads, n);
+                n = 0;
+            }
         }
-    }
-    if (n) ctx.renderer->drawQuads(texture_->id(), blend, Shader::TextureColor, quads, n);
+        if (n) ctx.renderer->drawQuads(texture_->id(), b, Shader::TextureColor, quads, n);
+    };
+    // Where the picture samples fully opaque at full opacity, blending would only give
+    // back the source: those boxes go without it. In an atlas page filtering at the
+    // picture's edge reads the page's transparent gutter, so there they blend.
+    const bool replace = whole.bl.a == 255 && replacesUnderOpaque(blend) && !texture_->shared();
+    drawBoxes(cov.solid, replace ? BlendFunc::disabled() : blend);
+    drawBoxes(cov.boxes, blend);
 }
 
 }  // namespace eng

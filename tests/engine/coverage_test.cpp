@@ -1,7 +1,9 @@
 // Coverage of pictures: the boxes hold every visible pixel and the one-pixel ring that
-// linear filtering reads around it, never overlap, and are dropped when they save little.
+// linear filtering reads around it, solid boxes read only alpha 255, no two overlap, and
+// coverage is dropped when it saves little.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "engine/coverage.h"
@@ -30,11 +32,15 @@ bool visible(const Image& img, int x, int y) {
     return p[0] || p[1] || p[2] || p[3];
 }
 
-bool inBoxes(const Coverage& c, int x, int y) {
-    for (const Coverage::Box& b : c.boxes)
+bool inList(const std::vector<Coverage::Box>& boxes, int x, int y) {
+    for (const Coverage::Box& b : boxes)
         if (x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1) return true;
     return false;
 }
+
+bool inBoxes(const Coverage& c, int x, int y) { return inList(c.solid, x, y) || inList(c.boxes, x, y); }
+
+uint8_t alphaAt(const Image& img, int x, int y) { return img.rgba[(size_t(y) * img.width + x) * 4 + 3]; }
 
 // Every visible pixel and its eight neighbours inside the boxes; boxes disjoint, inside
 // the picture, `bounds` around them and `fraction` their share of the area.
@@ -49,18 +55,28 @@ void expectSound(const Image& img, const Coverage& c) {
                     ASSERT_TRUE(inBoxes(c, nx, ny)) << "pixel " << nx << "," << ny << " next to " << x << "," << y;
                 }
         }
-    double area = 0;
-    for (size_t i = 0; i < c.boxes.size(); ++i) {
-        const Coverage::Box& a = c.boxes[i];
+    // Solid boxes: alpha 255 on every pixel and on the ring around it inside the picture.
+    for (const Coverage::Box& b : c.solid)
+        for (int y = std::max(0, b.y0 - 1); y < std::min(img.height, b.y1 + 1); ++y)
+            for (int x = std::max(0, b.x0 - 1); x < std::min(img.width, b.x1 + 1); ++x)
+                ASSERT_EQ(alphaAt(img, x, y), 255) << "solid box reads pixel " << x << "," << y;
+    std::vector<Coverage::Box> all = c.solid;
+    all.insert(all.end(), c.boxes.begin(), c.boxes.end());
+    double area = 0, solid = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Coverage::Box& a = all[i];
         EXPECT_TRUE(a.x0 >= 0 && a.y0 >= 0 && a.x1 <= img.width && a.y1 <= img.height && a.x0 < a.x1 && a.y0 < a.y1);
         EXPECT_TRUE(a.x0 >= c.bounds.x0 && a.y0 >= c.bounds.y0 && a.x1 <= c.bounds.x1 && a.y1 <= c.bounds.y1);
         area += double(a.x1 - a.x0) * (a.y1 - a.y0);
-        for (size_t j = i + 1; j < c.boxes.size(); ++j) {
-            const Coverage::Box& b = c.boxes[j];
+        if (i < c.solid.size()) solid += double(a.x1 - a.x0) * (a.y1 - a.y0);
+        for (size_t j = i + 1; j < all.size(); ++j) {
+            const Coverage::Box& b = all[j];
             EXPECT_FALSE(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1) << "boxes " << i << " and " << j;
         }
     }
-    EXPECT_DOUBLE_EQ(c.fraction, area / (double(img.width) * img.height));
+    const double total = double(img.width) * img.height;
+    EXPECT_NEAR(c.fraction, area / total, 1e-12);
+    EXPECT_NEAR(c.solidFraction, solid / total, 1e-12);
 }
 
 }  // namespace
@@ -83,8 +99,30 @@ TEST(Coverage, HoldsEveryVisiblePixelAndItsFilterRing) {
     // Cells far from every visible pixel stay out: the corner at (0, 0), (150, 180).
     EXPECT_FALSE(inBoxes(*c, 0, 0));
     EXPECT_FALSE(inBoxes(*c, 150, 180));
-    // Runs of equal rows merge: the disc is a few boxes, not one per cell.
+    // Runs of equal rows merge: the disc is a few boxes, not one per cell; its inside
+    // (alpha 200) is not solid.
     EXPECT_LT(c->boxes.size(), 20u);
+    EXPECT_TRUE(c->solid.empty());
+}
+
+TEST(Coverage, SolidBoxesKeepOffTheEdgeOfWhatIsOpaque) {
+    // An opaque block (x 40..199, y 33..160) with a soft 1-pixel rim, over nothing.
+    Image img = blank(256, 256);
+    for (int y = 32; y <= 161; ++y)
+        for (int x = 39; x <= 200; ++x) {
+            const bool rim = y == 32 || y == 161 || x == 39 || x == 200;
+            put(img, x, y, 10, 20, 30, rim ? 128 : 255);
+        }
+    std::shared_ptr<const Coverage> c = computeCoverage(img);
+    ASSERT_TRUE(c);
+    expectSound(img, *c);
+    ASSERT_FALSE(c->solid.empty());
+    // Cells (64..191, 64..127) lie at least one pixel inside the block: all solid.
+    for (int y = 64; y < 128; y += 8)
+        for (int x = 64; x < 192; x += 8) EXPECT_TRUE(inList(c->solid, x, y)) << x << "," << y;
+    // The cell row y 32..63 touches the rim: visible, not solid.
+    EXPECT_FALSE(inList(c->solid, 100, 40));
+    EXPECT_TRUE(inList(c->boxes, 100, 40));
 }
 
 TEST(Coverage, RandomSpeckleStaysSound) {
@@ -105,18 +143,24 @@ TEST(Coverage, DroppedWhenItSavesLittleOrThePictureIsSmall) {
     EXPECT_FALSE(computeCoverage(small)) << "narrower than 128";
     Image full = blank(256, 256);
     for (size_t i = 3; i < full.rgba.size(); i += 4) full.rgba[i] = 1;
-    EXPECT_FALSE(computeCoverage(full)) << "visible everywhere";
+    EXPECT_FALSE(computeCoverage(full)) << "visible everywhere, solid nowhere";
+    for (size_t i = 3; i < full.rgba.size(); i += 4) full.rgba[i] = 255;
+    full.rgba[3] = 254;  // one soft corner: visible everywhere, solid nearly everywhere
+    std::shared_ptr<const Coverage> mostlySolid = computeCoverage(full);
+    ASSERT_TRUE(mostlySolid) << "kept for its solid boxes";
+    expectSound(full, *mostlySolid);
+    EXPECT_GT(mostlySolid->solidFraction, 0.95);
     Image bad = blank(256, 256);
     bad.rgba.resize(100);
     EXPECT_FALSE(computeCoverage(bad)) << "fewer bytes than pixels";
 
     std::shared_ptr<const Coverage> none = computeCoverage(blank(256, 256));
     ASSERT_TRUE(none) << "a fully transparent picture draws nothing";
-    EXPECT_TRUE(none->boxes.empty());
+    EXPECT_TRUE(none->boxes.empty() && none->solid.empty());
     EXPECT_EQ(none->fraction, 0);
 }
 
-TEST(Coverage, BlendFunctionsThatKeepTheDestinationUnderClear) {
+TEST(Coverage, BlendFunctionsThatAllowIt) {
     EXPECT_TRUE(keepsDestinationUnderClear(BlendFunc::premultiplied()));
     EXPECT_TRUE(keepsDestinationUnderClear(BlendFunc::additive()));
     EXPECT_TRUE(keepsDestinationUnderClear(BlendFunc{770, 771}));  // straight alpha
@@ -124,4 +168,8 @@ TEST(Coverage, BlendFunctionsThatKeepTheDestinationUnderClear) {
     EXPECT_FALSE(keepsDestinationUnderClear(BlendFunc::erase()));
     EXPECT_FALSE(keepsDestinationUnderClear(BlendFunc::disabled()));
     EXPECT_FALSE(keepsDestinationUnderClear(BlendFunc{1, 770}));  // dst * SRC_ALPHA clears it
+    EXPECT_TRUE(replacesUnderOpaque(BlendFunc::premultiplied()));
+    EXPECT_TRUE(replacesUnderOpaque(BlendFunc{770, 771}));
+    EXPECT_FALSE(replacesUnderOpaque(BlendFunc::additive()));
+    EXPECT_FALSE(replacesUnderOpaque(BlendFunc{774, 771}));  // DST_COLOR: a multiply
 }

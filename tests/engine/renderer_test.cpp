@@ -450,13 +450,16 @@ TEST(RendererBackendCalls, ATargetHasItsOwnScissorStack) {
     EXPECT_EQ(r.scissors, expected);
 }
 
-// The eraser's blend gives the same pixels whatever the texture holds: no texture is
-// bound for it, and a stale one does not drop its quads.
+// The eraser's blend gives the same pixels whatever the texture holds: its quads write
+// transparent black without blending or texture, and a stale texture does not drop them.
+// Other blends that ignore the source only leave the texture out.
 TEST(RendererBackendCalls, ABlendThatIgnoresTheSourceSamplesNoTexture) {
     RecordingRenderer r;
     const TextureId tex = r.createTexture(16, 16, kPixels);
     const TextureId stale = r.createTexture(16, 16, kPixels);
     r.destroyTexture(stale);
+    std::vector<std::vector<Quad>> quads;
+    r.setDrawTap([&](const DrawTrace& d) { quads.emplace_back(d.quads, d.quads + d.count); });
     const Quad q = quadAt(0, 0);
     r.beginFrame(64, 64, {64, 64});
     r.drawQuads(tex, BlendFunc::erase(), Shader::TextureColor, &q, 1);
@@ -466,8 +469,14 @@ TEST(RendererBackendCalls, ABlendThatIgnoresTheSourceSamplesNoTexture) {
     r.endFrame();
     ASSERT_EQ(r.draws.size(), 3u);
     EXPECT_EQ(r.draws[0].shader, Shader::Color);
+    EXPECT_EQ(r.draws[0].blend, BlendFunc::disabled());
     EXPECT_EQ(r.draws[0].n, 2u);  // both erase quads, one draw
+    for (const Quad& e : quads[0])
+        for (const Vertex* v : {&e.bl, &e.br, &e.tl, &e.tr}) EXPECT_EQ(v->r + v->g + v->b + v->a, 0);
+    EXPECT_EQ(quads[0][0].tr.x, q.tr.x);
     EXPECT_EQ(r.draws[1].shader, Shader::Color);
+    EXPECT_EQ(r.draws[1].blend, (BlendFunc{0, 774}));
+    EXPECT_EQ(quads[1][0].tr.a, 255);  // colours stay
     EXPECT_EQ(r.draws[2].shader, Shader::TextureColor);
     EXPECT_EQ(r.stats().skippedQuads, 0u);
     EXPECT_EQ(r.stats().textureBinds, 1u);

@@ -1,5 +1,5 @@
-// A mostly transparent picture drawn through its coverage boxes gives the pixels of the
-// whole picture drawn as one quad, for every transform, flip, tint and blend a sprite
+// A mostly transparent picture drawn through its coverage boxes (solid ones without
+// blending where the blend allows it) gives the pixels of the whole picture drawn as one quad, for every transform, flip, tint and blend a sprite
 // takes, over a background that would show any pixel missed or blended twice.
 #include <gtest/gtest.h>
 
@@ -72,6 +72,7 @@ TEST(CoveragePixels, BoxesDrawWhatTheWholePictureDraws) {
     h.director().setDesignSize({256, 256});
     Texture* tex = Texture::fromImage(picture(), "coverage test");
     ASSERT_TRUE(tex->coverage()) << "the picture is mostly transparent";
+    ASSERT_FALSE(tex->coverage()->solid.empty()) << "the first disc's inside is opaque";
     const std::vector<Pose> poses = {
         {"upright, whole pixels", 128, 128, 0.75f, 0, false, false, 255, {255, 255, 255}, BlendFunc::premultiplied()},
         {"fractional place and scale", 121.37f, 133.61f, 0.913f, 0, false, false, 255, {255, 255, 255},
@@ -83,6 +84,8 @@ TEST(CoveragePixels, BoxesDrawWhatTheWholePictureDraws) {
          BlendFunc::premultiplied()},
         {"tinted, half opacity", 128, 128, 0.75f, 0, false, false, 128, {200, 120, 255}, BlendFunc::premultiplied()},
         {"additive", 128, 128, 0.75f, 0, false, false, 255, {255, 255, 255}, BlendFunc::additive()},
+        {"straight alpha", 127.5f, 128.25f, 0.75f, 0, false, false, 255, {255, 255, 255}, BlendFunc{770, 771}},
+        {"multiply", 128, 128, 0.75f, 0, false, false, 255, {255, 255, 255}, BlendFunc{774, 771}},
     };
     for (const Pose& p : poses) {
         SCOPED_TRACE(p.name);
