@@ -1,6 +1,7 @@
 // Loading pictures cold: PNG decode (libpng) against the decoded-picture cache, side by
 // side on the same 20 pictures of 768 x 1024 (the size of the game's backgrounds), drawn
-// with smooth gradients and shapes like the pack's art.
+// with smooth gradients and shapes like the pack's art; and the coverage read of a
+// picture that large.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "engine/assets.h"
+#include "engine/coverage.h"
 #include "engine/image.h"
 #include "engine/log.h"
 
@@ -71,6 +73,33 @@ void BM_ColdFromDecodedCache(benchmark::State& state) {
     eng::image::setDecodedCacheDir("");
 }
 BENCHMARK(BM_ColdFromDecodedCache)->Unit(benchmark::kMillisecond);
+
+// Reading the coverage of a 768 x 1024 character picture (what a texture pays once at
+// load): a soft-edged figure over transparency, half of it opaque.
+void BM_Coverage768x1024(benchmark::State& state) {
+    eng::Image img;
+    img.width = 768;
+    img.height = 1024;
+    img.premultiplied = true;
+    img.rgba.assign(768 * 1024 * 4, 0);
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 768; ++x) {
+            const float d = std::hypot((x - 384.0f) * 1.4f, y - 600.0f);
+            if (d > 400) continue;
+            uint8_t* px = &img.rgba[(static_cast<size_t>(y) * 768 + x) * 4];
+            const uint8_t a = d < 390 ? 255 : static_cast<uint8_t>((400 - d) * 25);
+            px[0] = px[1] = px[2] = static_cast<uint8_t>(a / 2);
+            px[3] = a;
+        }
+    double solid = 0;
+    for (auto _ : state) {
+        auto c = eng::computeCoverage(img);
+        solid = c ? c->solidFraction : 0;
+        benchmark::DoNotOptimize(c);
+    }
+    state.counters["solid"] = solid;
+}
+BENCHMARK(BM_Coverage768x1024)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

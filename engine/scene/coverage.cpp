@@ -36,10 +36,19 @@ bool anyVisible(const uint8_t* row, int x0, int x1) {
 
 // True when pixels [x0, x1) of the row all have alpha 255.
 bool allSolid(const uint8_t* row, int x0, int x1) {
-    const uint8_t* p = row + size_t(x0) * 4 + 3;
+    const uint8_t* p = row + size_t(x0) * 4;
     const uint8_t* end = row + size_t(x1) * 4;
+    // The alpha bytes of two pixels (little or big endian alike: bytes 3 and 7).
+    uint64_t mask = 0;
+    std::memset(reinterpret_cast<uint8_t*>(&mask) + 3, 0xFF, 1);
+    std::memset(reinterpret_cast<uint8_t*>(&mask) + 7, 0xFF, 1);
+    for (; p + 8 <= end; p += 8) {
+        uint64_t two;
+        std::memcpy(&two, p, 8);
+        if ((two & mask) != mask) return false;
+    }
     for (; p < end; p += 4)
-        if (*p != 255) return false;
+        if (p[3] != 255) return false;
     return true;
 }
 
