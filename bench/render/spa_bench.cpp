@@ -1,8 +1,12 @@
 // The face spa on the software rasteriser (llvmpipe), with the generated asset pack:
-//  - BM_SpaBusiestFrame: one whole frame (input, actions, update, timers, drawing,
-//    glFinish) while the soap paints a 300-unit stroke on every move and the shower
-//    spray, the steam and two reward bursts run. Target: at most 4 ms, and at most 1.5 x
-//    the pure fill cost of the same frame (x_fill; see fill_replay.h).
+//  - BM_SpaBusiestFrame/S: one whole frame (input, actions, update, timers, drawing,
+//    glFinish) while the soap paints a stroke of S units on every move (one eraser dot per
+//    unit) and the shower spray, the steam and two reward bursts run. S = 120 is a fast
+//    flick (7,200 units a second, the width of the screen in a tenth of a second); S = 300
+//    is beyond any finger, a stress case; S = 0 holds the soap still (the effects alone).
+//    The effects and the stroke fill a few 64-pixel tiles of the rasteriser, so only a
+//    few of its threads can share their work. Target: at most 4 ms, and at most 1.5 x the pure
+//    fill cost of the same frame (x_fill; see fill_replay.h).
 //  - BM_SpaSetUp: building the scene (every node, the snapshot target) with warm caches
 //    (pictures and particle definitions already loaded once). Target: at most 15 ms.
 //  - BM_SpaIdleFrame: a frame of the scene with nothing held, for comparison.
@@ -117,14 +121,16 @@ void BM_SpaBusiestFrame(benchmark::State& state) {
     startEffect(spa->parts().steam, {300, 700});
     for (int i = 0; i < 30; ++i) frame();  // effects at full flow
 
+    const float sweep = static_cast<float>(state.range(0));
     int n = 0;
     uint64_t quads = 0, draws = 0;
     static salon::bench::FillReplay replay(g->gl->framebuffer(), 768, 1024);
     replay.setDump(std::getenv("FILL_REPLAY_DUMP") != nullptr);  // the draws of the first frame
     salon::bench::timeAgainstFill(state, *g->renderer, replay, [&] {
-        // The brush (100 units above the finger) sweeps 300 units at y 790-820.
+        // The brush (100 units above the finger) sweeps S units at y 790-820, centred on
+        // x 380.
         const float y = 690.0f + static_cast<float>(n % 4) * 10.0f;
-        const eng::Vec2 to = view({n % 2 ? 230.0f : 530.0f, y});
+        const eng::Vec2 to = view({n % 2 ? 380.0f - sweep / 2 : 380.0f + sweep / 2, y});
         d.touchMove(1, to.x, to.y);
         if (liveBursts(spa) < 2) spa->parts().bursts->ResetParticle(false, {n % 2 ? 300.0f : 460.0f, 560}, 0);
         frame();
@@ -139,7 +145,7 @@ void BM_SpaBusiestFrame(benchmark::State& state) {
     d.touchUp(1, 0, 0);
     frame();
 }
-BENCHMARK(BM_SpaBusiestFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_SpaBusiestFrame)->Arg(0)->Arg(120)->Arg(300)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 void BM_SpaIdleFrame(benchmark::State& state) {
     if (!setUp()) {

@@ -149,6 +149,9 @@ void tiles(cairo_t* cr, double x0, double y0, double x1, double y1, double size,
 }
 
 void bgSpa(cairo_t* cr, Rng& rng) {
+    // An opaque ground first: the tiles' anti-aliased edges meet over it, not over
+    // nothing (a background must be opaque to draw without blending).
+    rect(cr, X0, Y0, X1 - X0, Y1 - Y0, hex("#d8f7f5"));
     tiles(cr, X0, 200, X1, Y1, 64, hex("#bfeef0"), hex("#d8f7f5"));
     setVerticalGradient(cr, 200, Y0, hex("#8fd6d8"), hex("#5fb8c0"));
     cairo_rectangle(cr, X0, Y0, X1 - X0, 200 - Y0);
