@@ -131,7 +131,9 @@ Texture* TextureCache::getOrMake(const std::string& key, const std::function<Ima
     t->name_ = key;
     t->width_ = img->width;
     t->height_ = img->height;
-    t->inspect(*img);
+    // Without a renderer that draws, labels come as blank pictures of their size: they
+    // keep no coverage, so they count like real ones.
+    if (drawingRenderer()) t->inspect(*img);
     t->pixels_ = img;
     if (Director::instance().renderer()) upload(*t, *img);
     byName_.emplace(key, RefPtr<Texture>(t));

@@ -1,8 +1,10 @@
 // Nodes that cannot be seen cost no draw: hidden, scaled to zero, fully transparent or
-// parked off screen. Sprites of one picture batch into one draw.
+// parked off screen. Sprites of one picture batch into one draw; a label counts on the
+// null renderer as drawn.
 #include <gtest/gtest.h>
 
 #include "engine/image.h"
+#include "engine/label.h"
 #include "engine/layer.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
@@ -38,4 +40,18 @@ TEST(DrawCost, UnseenNodesCostNothingAndOnePictureBatches) {
     EXPECT_EQ(s.drawCalls, 1u);
     EXPECT_EQ(s.quads, 50u);
     EXPECT_EQ(s.textureBinds, 1u);
+}
+
+// Without a renderer that draws, a label's picture is a blank of its size: it must still
+// count as one quad, not vanish as a fully transparent picture would.
+TEST(DrawCost, ALargeLabelCountsOnTheNullRenderer) {
+    salon::testing::Harness h;
+    Scene* scene = Scene::create();
+    Label* big = Label::create("Play", "Arial", 160);
+    big->setPosition(384, 512);
+    scene->addChild(big);
+    h.run(scene);
+    h.frames(1);
+    ASSERT_GE(big->contentSize().height, 128);
+    EXPECT_EQ(h.renderer().stats().quads, 1u);
 }
