@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "alternate.h"
 #include "engine/renderer.h"
 
 namespace salon::bench {
@@ -61,17 +61,30 @@ public:
     FillReplay& operator=(const FillReplay&) = delete;
 
     // From now on the renderer's draws are recorded (each start() forgets the last frame).
+    // The tap runs inside the frame being timed, so it only copies; stop() does the rest.
     void start(eng::Renderer& r) {
+        captured_.clear();
+        capturedQuads_.clear();
+        r.setDrawTap([this](const eng::DrawTrace& d) {
+            captured_.push_back({d, capturedQuads_.size()});
+            capturedQuads_.insert(capturedQuads_.end(), d.quads, d.quads + d.count);
+        });
+    }
+    // The next stop() prints each draw of its frame to stderr (state and pixels).
+    void dumpNextFrame() { dump_ = true; }
+    // Stops recording, turns the recorded draws into runs and uploads their vertices
+    // (untimed work).
+    void stop(eng::Renderer& r) {
+        r.setDrawTap({});
         runs_.clear();
         vertices_.clear();
         blendedPx_ = opaquePx_ = 0;
-        r.setDrawTap([this](const eng::DrawTrace& d) { record(d); });
-    }
-    // With `on`, every recorded draw is printed to stderr (its state and pixels).
-    void setDump(bool on) { dump_ = on; }
-    // Stops recording and uploads the recorded vertices (untimed work).
-    void stop(eng::Renderer& r) {
-        r.setDrawTap({});
+        for (const Captured& c : captured_) {
+            eng::DrawTrace d = c.trace;
+            d.quads = capturedQuads_.data() + c.first;
+            record(d);
+        }
+        dump_ = false;
         glBindBuffer(GL_ARRAY_BUFFER, vbo_);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(eng::Vertex)), vertices_.data(),
                      GL_STREAM_DRAW);
@@ -140,6 +153,11 @@ private:
     static constexpr int kTex = 1024;
     using Target = std::pair<int, int>;  // pixel size; {0, 0} = the frame
 
+    struct Captured {
+        eng::DrawTrace trace;  // its quads are capturedQuads_[first, first + trace.count)
+        size_t first;
+    };
+
     struct Run {
         Target target;
         std::array<int, 4> scissor;
@@ -156,6 +174,7 @@ private:
             runs_.push_back({target, d.scissor, d.blend, flat, vertices_.size(), 0});
         const float sx = 2.0f / d.points.width, sy = 2.0f / d.points.height;
         const double pxPerPoint = double(d.pixelW) / d.points.width * double(d.pixelH) / d.points.height;
+        double drawPx = 0;
         for (size_t i = 0; i < d.count; ++i) {
             const eng::Quad& q = d.quads[i];
             for (const eng::Vertex* v : {&q.bl, &q.br, &q.tl, &q.br, &q.tr, &q.tl}) {
@@ -164,17 +183,15 @@ private:
                 n.y = v->y * sy - 1.0f;
                 vertices_.push_back(n);
             }
-            const double px = clippedArea(q, d.points.width, d.points.height) * pxPerPoint;
-            (d.blend == eng::BlendFunc::disabled() ? opaquePx_ : blendedPx_) += px;
+            drawPx += clippedArea(q, d.points.width, d.points.height) * pxPerPoint;
         }
+        (d.blend == eng::BlendFunc::disabled() ? opaquePx_ : blendedPx_) += drawPx;
         runs_.back().count += d.count * 6;
         if (dump_) {
-            double px = 0;
-            for (size_t i = 0; i < d.count; ++i) px += clippedArea(d.quads[i], d.points.width, d.points.height) * pxPerPoint;
             std::fprintf(stderr, "draw %s %dx%d blend %d,%d shader %d quads %zu scissor %d,%d %dx%d layers %.3f\n",
                          d.toFrame ? "frame" : "target", d.pixelW, d.pixelH, d.blend.src, d.blend.dst,
                          int(d.shader), d.count, d.scissor[0], d.scissor[1], d.scissor[2], d.scissor[3],
-                         px / (double(frameW_) * frameH_));
+                         drawPx / (double(frameW_) * frameH_));
         }
     }
 
@@ -269,6 +286,8 @@ private:
     int frameW_, frameH_;
     GLuint textured_ = 0, flat_ = 0, texture_ = 0, vbo_ = 0;
     std::map<Target, std::pair<GLuint, GLuint>> targets_;  // framebuffer, texture
+    std::vector<Captured> captured_;
+    std::vector<eng::Quad> capturedQuads_;
     std::vector<Run> runs_;
     std::vector<eng::Vertex> vertices_;
     double blendedPx_ = 0, opaquePx_ = 0;
@@ -280,34 +299,18 @@ private:
 // ratio, the frame's overdraw in full-screen layers, and draws.
 inline void timeAgainstFill(benchmark::State& state, eng::Renderer& r, FillReplay& replay,
                             const std::function<void()>& frame) {
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> ours, fill;
     double blended = 0, opaque = 0;
-    for (auto _ : state) {
-        replay.start(r);
-        const auto t0 = Clock::now();
-        frame();
-        const auto t1 = Clock::now();
-        replay.stop(r);
-        const auto t2 = Clock::now();
-        replay.draw();
-        const auto t3 = Clock::now();
-        const double o = std::chrono::duration<double>(t1 - t0).count();
-        state.SetIterationTime(o);
-        ours.push_back(o * 1e3);
-        fill.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
-        blended += replay.blendedLayers();
-        opaque += replay.opaqueLayers();
-    }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    };
-    const double o = median(ours), f = median(fill);
-    const double n = std::max<double>(1, double(ours.size()));
-    state.counters["frame_ms"] = o;
-    state.counters["fill_ms"] = f;
-    state.counters["x_fill"] = f > 0 ? o / f : 0;
+    const TurnMedians t = alternate(state, {[&] { replay.start(r); }, frame},
+                                    {[&] {
+                                         replay.stop(r);
+                                         blended += replay.blendedLayers();
+                                         opaque += replay.opaqueLayers();
+                                     },
+                                     [&] { replay.draw(); }});
+    const double n = std::max<double>(1, double(state.iterations()));
+    state.counters["frame_ms"] = t.first * 1e3;
+    state.counters["fill_ms"] = t.second * 1e3;
+    state.counters["x_fill"] = t.second > 0 ? t.first / t.second : 0;
     state.counters["layers"] = blended / n;
     state.counters["opaque"] = opaque / n;
     state.counters["draws"] = r.stats().drawCalls;

@@ -8,14 +8,13 @@
 
 #include <GLES2/gl2.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "alternate.h"
 #include "engine/gles2_renderer.h"
 #include "engine/headless_gl.h"
 #include "engine/renderer.h"
@@ -146,31 +145,15 @@ void BM_Fill4Layers_RawGl(benchmark::State& state) {
     for (auto _ : state) rawFrame();
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // Both frames alternate within one run, so load from other processes hits them alike;
 // the counters hold the per-frame medians and their ratio.
 void BM_Fill4Layers_Alternating(benchmark::State& state) {
     if (!g) return state.SkipWithError("no headless GL context");
     g->gl->makeCurrent();
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> ours, raw;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        oursFrame();
-        const auto t1 = Clock::now();
-        rawFrame();
-        const auto t2 = Clock::now();
-        ours.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        raw.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
-    }
-    const double o = median(ours), r = median(raw);
-    state.counters["ours_us"] = o;
-    state.counters["raw_us"] = r;
-    state.counters["ratio"] = r > 0 ? o / r : 0;
+    const salon::bench::TurnMedians t = salon::bench::alternate(state, {{}, oursFrame}, {{}, rawFrame});
+    state.counters["ours_us"] = t.first * 1e6;
+    state.counters["raw_us"] = t.second * 1e6;
+    state.counters["ratio"] = t.second > 0 ? t.first / t.second : 0;
 }
 
 // 500 dots of 24 points along a wavy line, each its own drawQuads call as a brush would.

@@ -9,7 +9,6 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "alternate.h"
 #include "engine/director.h"
 #include "engine/gles2_renderer.h"
 #include "engine/image.h"
@@ -156,9 +156,11 @@ const std::vector<Sprite>& oneTexture10k() {
 }
 
 #ifdef BENCH_HAVE_SDL2
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+// SDL's time over ours, from the medians of turns in one run.
+void reportSpeedup(benchmark::State& state, const salon::bench::TurnMedians& t) {
+    state.counters["ours_us"] = t.first * 1e6;
+    state.counters["sdl_us"] = t.second * 1e6;
+    state.counters["speedup"] = t.first > 0 ? t.second / t.first : 0;
 }
 
 // Both renderers alternate frame by frame, so load from other processes hits them
@@ -168,25 +170,9 @@ void BM_10kSprites_Alternating(benchmark::State& state) {
         state.SkipWithError("needs both renderers");
         return;
     }
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> ours, sdl;
     const std::vector<Sprite>& sprites = oneTexture10k();
-    for (auto _ : state) {
-        g_ours->gl->makeCurrent();
-        const auto t0 = Clock::now();
-        oursFrame(sprites);
-        const auto t1 = Clock::now();
-        sdlMakeCurrent();
-        const auto t2 = Clock::now();
-        sdlFrame(sprites);
-        const auto t3 = Clock::now();
-        ours.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        sdl.push_back(std::chrono::duration<double, std::micro>(t3 - t2).count());
-    }
-    const double o = median(ours), s = median(sdl);
-    state.counters["ours_us"] = o;
-    state.counters["sdl_us"] = s;
-    state.counters["speedup"] = o > 0 ? s / o : 0;
+    reportSpeedup(state, salon::bench::alternate(state, {[] { g_ours->gl->makeCurrent(); }, [&] { oursFrame(sprites); }},
+                                                 {sdlMakeCurrent, [&] { sdlFrame(sprites); }}));
 }
 BENCHMARK(BM_10kSprites_Alternating)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 
@@ -197,7 +183,6 @@ void BM_Scene10kSprites_Alternating(benchmark::State& state) {
         state.SkipWithError("needs both renderers");
         return;
     }
-    using Clock = std::chrono::steady_clock;
     g_ours->gl->makeCurrent();
     eng::Director& d = eng::Director::instance();
     d.reset();
@@ -219,26 +204,18 @@ void BM_Scene10kSprites_Alternating(benchmark::State& state) {
     }
     d.runWithScene(scene);
     d.step(1.0f / 60);
-    std::vector<double> ours, sdl;
-    for (auto _ : state) {
-        g_ours->gl->makeCurrent();
-        const auto t0 = Clock::now();
-        for (size_t i = 0; i < nodes.size(); ++i) nodes[i]->setRotation(sprites[i].angle += 1.0f);
-        d.step(1.0f / 60);
-        glFinish();
-        const auto t1 = Clock::now();
-        sdlMakeCurrent();
-        const auto t2 = Clock::now();
-        for (Sprite& s : sprites) s.angle += 1.0f;
-        sdlFrame(sprites);
-        const auto t3 = Clock::now();
-        ours.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        sdl.push_back(std::chrono::duration<double, std::micro>(t3 - t2).count());
-    }
-    const double o = median(ours), s = median(sdl);
-    state.counters["ours_us"] = o;
-    state.counters["sdl_us"] = s;
-    state.counters["speedup"] = o > 0 ? s / o : 0;
+    reportSpeedup(state, salon::bench::alternate(state,
+                                                 {[] { g_ours->gl->makeCurrent(); },
+                                                  [&] {
+                                                      for (size_t i = 0; i < nodes.size(); ++i)
+                                                          nodes[i]->setRotation(sprites[i].angle += 1.0f);
+                                                      d.step(1.0f / 60);
+                                                      glFinish();
+                                                  }},
+                                                 {sdlMakeCurrent, [&] {
+                                                      for (Sprite& s : sprites) s.angle += 1.0f;
+                                                      sdlFrame(sprites);
+                                                  }}));
     state.counters["draws"] = g_ours->r->stats().drawCalls;
     g_ours->gl->makeCurrent();
     d.reset();

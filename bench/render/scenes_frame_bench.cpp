@@ -12,8 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <set>
-#include <utility>
 
 #include "DressupView.h"
 #include "GameGlobals.h"
@@ -89,17 +87,14 @@ void frameOf(benchmark::State& state, const std::function<eng::Scene*()>& make, 
     d.runWithScene(make());
     for (int i = 0, n = static_cast<int>(warm * 60); i < n; ++i) d.step(1.0f / 60);
     if (busy) busy();
-    static std::set<std::pair<const void*, bool>> dumped;  // each benchmark's frame once
-    const auto fn = make.target<eng::Scene* (*)()>();
-    const void* key = fn ? reinterpret_cast<const void*>(*fn) : nullptr;
-    if (std::getenv("FILL_REPLAY_DUMP") && dumped.insert({key, bool(busy)}).second) {
+    // For tuning: the draws of one frame, on the first (one-iteration) run of each benchmark.
+    if (std::getenv("FILL_REPLAY_DUMP") && state.max_iterations == 1) {
         std::fprintf(stderr, "the draws of a frame:\n");
         dumpLargeSprites(d.runningScene());
-        gl().replay->setDump(true);
+        gl().replay->dumpNextFrame();
         gl().replay->start(*gl().renderer);
         d.step(1.0f / 60);
         gl().replay->stop(*gl().renderer);
-        gl().replay->setDump(false);
     }
     salon::bench::timeAgainstFill(state, *gl().renderer, *gl().replay, [&d] {
         d.step(1.0f / 60);

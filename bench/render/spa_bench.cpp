@@ -125,7 +125,8 @@ void BM_SpaBusiestFrame(benchmark::State& state) {
     int n = 0;
     uint64_t quads = 0, draws = 0;
     static salon::bench::FillReplay replay(g->gl->framebuffer(), 768, 1024);
-    replay.setDump(std::getenv("FILL_REPLAY_DUMP") != nullptr);  // the draws of the first frame
+    // For tuning: the draws of the first frame of the first (one-iteration) run.
+    if (std::getenv("FILL_REPLAY_DUMP") && state.max_iterations == 1) replay.dumpNextFrame();
     salon::bench::timeAgainstFill(state, *g->renderer, replay, [&] {
         // The brush (100 units above the finger) sweeps S units at y 790-820, centred on
         // x 380.
@@ -137,7 +138,6 @@ void BM_SpaBusiestFrame(benchmark::State& state) {
         quads += g->renderer->stats().quads;
         draws += g->renderer->stats().drawCalls;
         ++n;
-        replay.setDump(false);
     });
     state.counters["quads"] = benchmark::Counter(static_cast<double>(quads) / n);
     state.counters["draws"] = benchmark::Counter(static_cast<double>(draws) / n);

@@ -34,18 +34,23 @@ bool anyVisible(const uint8_t* row, int x0, int x1) {
     return false;
 }
 
+// The alpha bytes of two RGBA pixels read as one word (bytes 3 and 7 in memory, on
+// either byte order).
+const uint64_t kTwoAlphas = [] {
+    const uint8_t bytes[8] = {0, 0, 0, 255, 0, 0, 0, 255};
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return word;
+}();
+
 // True when pixels [x0, x1) of the row all have alpha 255.
 bool allSolid(const uint8_t* row, int x0, int x1) {
     const uint8_t* p = row + size_t(x0) * 4;
     const uint8_t* end = row + size_t(x1) * 4;
-    // The alpha bytes of two pixels (little or big endian alike: bytes 3 and 7).
-    uint64_t mask = 0;
-    std::memset(reinterpret_cast<uint8_t*>(&mask) + 3, 0xFF, 1);
-    std::memset(reinterpret_cast<uint8_t*>(&mask) + 7, 0xFF, 1);
     for (; p + 8 <= end; p += 8) {
         uint64_t two;
         std::memcpy(&two, p, 8);
-        if ((two & mask) != mask) return false;
+        if ((two & kTwoAlphas) != kTwoAlphas) return false;
     }
     for (; p < end; p += 4)
         if (p[3] != 255) return false;

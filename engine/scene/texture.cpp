@@ -131,8 +131,8 @@ Texture* TextureCache::getOrMake(const std::string& key, const std::function<Ima
     t->name_ = key;
     t->width_ = img->width;
     t->height_ = img->height;
-    // Without a renderer that draws, labels come as blank pictures of their size: they
-    // keep no coverage, so they count like real ones.
+    // As in get(): without a renderer that draws, a picture is only sized (a label's is
+    // a blank of its size), so its pixels are not inspected and it counts as drawn.
     if (drawingRenderer()) t->inspect(*img);
     t->pixels_ = img;
     if (Director::instance().renderer()) upload(*t, *img);

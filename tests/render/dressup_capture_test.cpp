@@ -21,6 +21,7 @@
 #include "SettingPanel.h"
 #include "engine/assets.h"
 #include "engine/image.h"
+#include "dress_player.h"
 #include "harness.h"
 #include "tests/game/dress_fixture.h"
 
@@ -86,13 +87,7 @@ protected:
         h.reset();
     }
     void tap(const eng::Node* n) { h->tap(centreOf(n)); }
-    void page(ItemPanels& p, int k) {
-        ASSERT_GT(p.pageSize(), 0);
-        while ((k - 1) / p.pageSize() > p.page()) {
-            tap(p.nextButton());
-            h->seconds(0.6);
-        }
-    }
+    void page(ItemPanels& p, int k) { ASSERT_TRUE(salon::testing::pageTo(*h, p, k)); }
 
     std::unique_ptr<Harness> h;
     RecordingHostBridge host;
@@ -161,14 +156,8 @@ TEST_P(Capture, MakeupToolbarShareShowsTheGirlWithoutTheToolbar) {
     ASSERT_NE(view, nullptr);
     const int items[7] = {10, 6, 5, 4, 4, 3, 7};
     for (int c = 0; c < 7; ++c) {
-        CategoryStrip& s = view->strip();
         if (c > 0) {
-            while (c / s.pageSize() > s.page()) {
-                tap(s.nextButton());
-                h->seconds(0.6);
-            }
-            tap(s.label(c));
-            h->seconds(1.1);
+            ASSERT_TRUE(salon::testing::openCategory(*h, view->strip(), c));
         }
         page(view->panels(), items[c]);
         tap(view->panels().thumbnail(items[c] - 1));
