@@ -3,17 +3,27 @@
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
-# build_tree DIR [cmake options...]: configure once, then build with every core.
+# build_tree DIR [cmake options...]: configure when the tree is new or its options
+# changed, then build with every core. Returns the build's own status.
 build_tree() {
   local dir="$1"; shift
   local opts=("$@")
   [[ "${CI:-}" == "true" ]] && opts+=(-DWERROR=ON)
-  if [[ ! -f "$dir/CMakeCache.txt" ]]; then
+  local stamp="$dir/.configure-options" wanted
+  wanted="$(printf '%s\n' "$root" "${opts[@]}")"
+  if [[ ! -f "$dir/CMakeCache.txt" || ! -f "$stamp" || "$(cat "$stamp")" != "$wanted" ]]; then
     echo "== configure $dir"
-    cmake -S "$root" -B "$dir" "${opts[@]}" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+    mkdir -p "$dir"
+    rm -f "$stamp"
+    # --fresh: an option dropped from the list must not live on in the old cache.
+    local fresh=()
+    [[ -f "$dir/CMakeCache.txt" ]] && fresh=(--fresh)
+    cmake "${fresh[@]}" -S "$root" -B "$dir" "${opts[@]}" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+    printf '%s' "$wanted" >"$stamp"
   fi
   echo "== build $dir ($jobs jobs)"
-  cmake --build "$dir" -j "$jobs" -- --no-print-directory 2>&1 | grep -vE '^\[ *[0-9]+%\]' || true
+  # The progress lines are dropped; grep finding nothing is not a failure.
+  cmake --build "$dir" -j "$jobs" -- --no-print-directory 2>&1 | { grep -vE '^\[ *[0-9]+%\]' || true; }
   return "${PIPESTATUS[0]}"
 }
 

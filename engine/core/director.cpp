@@ -3,6 +3,7 @@
 #include "engine/director.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/action.h"
 #include "engine/audio.h"
@@ -147,6 +148,9 @@ void Director::applyPendingScene() {
 
 void Director::step(float dt) {
     if (!animating_) return;
+    // A host woken after a long pause (a hidden tab, a suspended app) must not run
+    // actions and timers through one enormous frame; a broken clock gives no time.
+    dt = std::isfinite(dt) ? std::clamp(dt, 0.0f, kMaxStepSeconds) : 0.0f;
     ++frames_;
     time_ += dt;
     scheduler_.beginFrame(frames_);
@@ -161,6 +165,7 @@ void Director::step(float dt) {
     scheduler_.runUpdates(dt);
     scheduler_.runTimers(dt);
 
+    bool trimAfterDrain = false;
     if (auto* t = dynamic_cast<TransitionFade*>(running_.get())) {
         t->elapsed_ += dt;
         const double half = t->duration_ / 2.0;
@@ -171,8 +176,9 @@ void Director::step(float dt) {
             out->onExit();
             out->cleanup();
             out.reset();
-            drainAutoreleasePool();
-            TextureCache::instance().trim(TextureCache::kTextureBudget);
+            // What the old scene handed to the pool goes at the frame's end, with the
+            // pool; its textures are trimmed after that.
+            trimAfterDrain = true;
         }
         if (t->elapsed_ + 1e-6 >= t->duration_) {
             RefPtr<Scene> in = t->in_;
@@ -183,6 +189,7 @@ void Director::step(float dt) {
 
     drawScene();
     drainAutoreleasePool();
+    if (trimAfterDrain) TextureCache::instance().trim(TextureCache::kTextureBudget);
 }
 
 void Director::drawScene() {
@@ -238,7 +245,16 @@ void Director::dispatchTouch(const InputEvent& e) {
     };
 
     if (e.kind == InputEvent::Kind::Down) {
-        if (it != touches_.end()) touches_.erase(it);  // a stale touch of the same id
+        if (it != touches_.end()) {
+            // The same id is still down: its end was lost (a pointer released outside the
+            // view, a dropped cancel). Whoever saw it begin hears it cancelled first.
+            ActiveTouch stale = *it;
+            touches_.erase(it);
+            if (stale.menu)
+                stale.button->unselect();
+            else if (stale.toLayers)
+                deliver(stale.touch, &Layer::onTouchesCancelled);
+        }
         ActiveTouch at;
         at.touch = Touch{e.id, e.location, e.location, e.location};
         // Menus first, topmost (last registered) first.

@@ -280,11 +280,12 @@ TEST_F(Actions, RepeatOfHalfAMillionPulsesIsOneObjectAndLoopsExactly) {
     EXPECT_EQ(n->runningActionCount(), 1u);
 
     // Jump to half a pulse before the end: every loop in between is accounted for.
-    Director::instance().step(500000.0f - 300 - 0.5f);
+    // (Straight to the action manager: the Director bounds a frame's step.)
+    Director::instance().actionManager().update(500000.0f - 300 - 0.5f);
     EXPECT_EQ(r->loopsDone(), 499999u);
     EXPECT_NEAR(n->scale(), 1.1f, 1e-4);
     EXPECT_EQ(n->runningActionCount(), 1u);
-    Director::instance().step(0.5f);
+    Director::instance().actionManager().update(0.5f);
     EXPECT_EQ(n->runningActionCount(), 0u);
     EXPECT_EQ(n->scale(), 1.0f);
 }

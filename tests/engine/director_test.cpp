@@ -1,12 +1,15 @@
 // The frame: timers, scene changes, the round fade, and touch / Back-key dispatch.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/director.h"
 #include "engine/layer.h"
 #include "engine/menu.h"
+#include "engine/renderer.h"
 
 using namespace eng;
 
@@ -48,6 +51,10 @@ public:
     }
     void onTouchesMoved(const std::vector<Touch>& t) override { log_->push_back(name_ + ":moved"); last = t.at(0); }
     void onTouchesEnded(const std::vector<Touch>& t) override { log_->push_back(name_ + ":ended"); last = t.at(0); }
+    void onTouchesCancelled(const std::vector<Touch>& t) override {
+        log_->push_back(name_ + ":cancelled");
+        last = t.at(0);
+    }
     void onKeyBack() override { log_->push_back(name_ + ":back"); }
     Touch last;
 
@@ -272,4 +279,113 @@ TEST_F(Frames, BackKeyGoesToEveryLayerWithKeyInputOn) {
     d.backKey();
     frames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"a:back", "b:back"}));
+}
+
+TEST_F(Frames, ATouchBeginningWithAnIdStillDownCancelsTheStaleOneFirst) {
+    std::vector<std::string> log;
+    Probe* p = Probe::create(&log, "p");
+    d.runWithScene(sceneWith(p));
+    frames(1);
+    p->setTouchEnabled(true);
+    d.touchDown(3, 100, 100);
+    frames(1);
+    d.touchDown(3, 200, 300);  // the first touch's end never came
+    frames(1);
+    d.touchUp(3, 200, 300);
+    frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"p:began", "p:cancelled", "p:began", "p:ended"}));
+    EXPECT_EQ(p->last.location, d.viewToDesign({200, 300}));
+}
+
+TEST_F(Frames, AStaleTouchOnAMenuButtonIsReleasedWithoutFiring) {
+    int fired = 0;
+    Scene* s = Scene::create();
+    ImageButton* button = ImageButton::create("none.png", "", [&](ImageButton*) { ++fired; });
+    button->setContentSize({100, 100});
+    button->setPosition(384, 512);
+    Menu* m = Menu::create({button});
+    s->addChild(m);
+    d.runWithScene(s);
+    frames(1);
+    const Vec2 v = d.designToView({384, 512});
+    d.touchDown(1, v.x, v.y);
+    frames(1);
+    EXPECT_TRUE(button->isSelected());
+    d.touchDown(1, 0, 0);  // the same id again, far from the button
+    frames(1);
+    EXPECT_FALSE(button->isSelected());
+    d.touchUp(1, 0, 0);
+    frames(1);
+    EXPECT_EQ(fired, 0);
+}
+
+TEST_F(Frames, AHugeOrBrokenStepAdvancesByTheBoundAtMost) {
+    Layer* l = Layer::create();
+    d.runWithScene(sceneWith(l));
+    frames(1);
+    int fired = 0;
+    l->scheduleOnce("t", 1.0f, [&] { ++fired; });
+    const double before = d.time();
+    struct Case {
+        float dt;
+        double advance;
+    } cases[] = {{600.0f, Director::kMaxStepSeconds}, {-5.0f, 0.0},
+                 {std::numeric_limits<float>::infinity(), 0.0}, {std::nan(""), 0.0}};
+    double expected = before;
+    for (const Case& c : cases) {
+        d.step(c.dt);
+        expected += c.advance;
+        EXPECT_DOUBLE_EQ(d.time(), expected) << "dt " << c.dt;
+    }
+    EXPECT_EQ(fired, 0);  // a one-second timer is not reached by a woken host's first frame
+    for (int i = 0; i < 3; ++i) d.step(600.0f);
+    EXPECT_EQ(fired, 1);
+}
+
+// A node that, in the incoming scene's first frames, makes an autoreleased object in its
+// update and checks at draw time of the same frame that it still lives.
+class PoolProbe : public Ref {
+public:
+    static int live;
+    PoolProbe() { ++live; }
+    ~PoolProbe() override { --live; }
+    bool init() { return true; }
+};
+int PoolProbe::live = 0;
+
+class MakesInUpdate : public Node {
+public:
+    int drawnAlive = 0, drawnDead = 0;
+    void update(float) override { made_ = eng::create<PoolProbe>(); }
+    void visit(RenderContext& ctx, const Affine& t, uint8_t o, Color3B c) override {
+        if (made_) (PoolProbe::live > 0 ? drawnAlive : drawnDead)++;
+        made_ = nullptr;
+        Node::visit(ctx, t, o, c);
+    }
+
+protected:
+    ENG_CREATE_FRIEND;
+    MakesInUpdate() = default;
+
+private:
+    PoolProbe* made_ = nullptr;
+};
+
+TEST_F(Frames, AnObjectMadeDuringTheFadesMidpointFrameLivesUntilThatFrameIsDrawn) {
+    const std::unique_ptr<Renderer> renderer = createNullRenderer();
+    d.setRenderer(renderer.get());  // the frame is drawn only with a renderer
+    d.runWithScene(Scene::create());
+    frames(1);
+    Scene* next = Scene::create();
+    auto* maker = eng::create<MakesInUpdate>();
+    maker->scheduleUpdate();
+    next->addChild(maker);
+    d.replaceScene(TransitionFade::create(1.0f, next));
+    frames(60);  // through the midpoint (frame 30) and the end
+    EXPECT_EQ(maker->drawnDead, 0);
+    EXPECT_GT(maker->drawnAlive, 25);
+    frames(1);
+    EXPECT_EQ(PoolProbe::live, 0);  // and the pool still drains every frame
+    d.reset();
+    d.setRenderer(nullptr);
 }

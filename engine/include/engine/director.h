@@ -89,6 +89,11 @@ public:
     bool inTransition() const;
 
     // --- the frame ----------------------------------------------------------------------
+    // The longest step a frame takes: a larger dt (a host resumed after minutes) advances
+    // the game by this much; a negative or non-finite dt by nothing.
+    static constexpr float kMaxStepSeconds = 0.25f;
+    // One frame. Objects handed to the autorelease pool live until its very end (after
+    // drawing), whatever happens during it.
     void step(float dt);
     // Draws the running scene (step calls it; hosts that draw twice may call it again).
     void drawScene();
