@@ -79,7 +79,7 @@ struct Stage {
     std::string dir;
 
     Stage() {
-        eng::logSetStderrLevel(eng::LogLevel::Error);
+        eng::logSetConsoleLevel(eng::LogLevel::Error);
         dir = (fs::temp_directory_path() / "salon-dress-bench").string();
         fs::create_directories(dir);
         const std::string pack = SALON_ASSET_PACK_DIR, src = SALON_ASSET_SRC_DIR;

@@ -42,7 +42,7 @@ const fs::path& root() {
             eng::image::savePng(img, (p / ("pic" + std::to_string(n) + ".png")).string());
         }
         eng::assets::setRoots({p.string()});
-        eng::logSetStderrLevel(eng::LogLevel::Error);
+        eng::logSetConsoleLevel(eng::LogLevel::Error);
         return p;
     }();
     return r;

@@ -55,7 +55,7 @@ struct MenuWorld {
     std::string generated;
 
     MenuWorld() {
-        eng::logSetStderrLevel(eng::LogLevel::Error);
+        eng::logSetConsoleLevel(eng::LogLevel::Error);
         eng::Director& d = eng::Director::instance();
         d.reset();
         d.setRenderer(renderer.get());

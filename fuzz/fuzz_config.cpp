@@ -10,7 +10,7 @@
 #include "engine/plist.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = (eng::logSetStderrLevel(eng::LogLevel::Error), true);
+    static const bool quiet = (eng::logSetConsoleLevel(eng::LogLevel::Error), true);
     (void)quiet;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const int n = ConfigValues::numberFromText(text);

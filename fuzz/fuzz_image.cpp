@@ -22,7 +22,7 @@ void check(const std::optional<eng::Image>& img) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = [] {
-        eng::logSetStderrLevel(eng::LogLevel::Error);
+        eng::logSetConsoleLevel(eng::LogLevel::Error);
         return true;
     }();
     (void)quiet;

@@ -18,7 +18,7 @@ namespace {
 
 eng::Renderer& renderer() {
     static std::unique_ptr<eng::Renderer> r = [] {
-        eng::logSetStderrLevel(eng::LogLevel::Error);
+        eng::logSetConsoleLevel(eng::LogLevel::Error);
         auto made = eng::createNullRenderer();
         eng::Director::instance().setRenderer(made.get());
         return made;

@@ -15,7 +15,7 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    eng::logSetStderrLevel(eng::LogLevel::Error);
+    eng::logSetConsoleLevel(eng::LogLevel::Error);
     eng::text::findFont("Arial");  // fontconfig initialisation, outside the measured runs
     return 0;
 }

@@ -1,7 +1,8 @@
-// What the player shows: the game (launched through the host entry points, as every host
-// launches it) or the engine demo.
+// What the player shows: the game or the engine demo, each an application object that
+// the host's first surface creates and launches.
 #include "content.h"
 
+#include <memory>
 #include <string>
 
 #include "AndroidJNI.h"
@@ -11,19 +12,31 @@
 
 namespace salon::player {
 
-bool startContent(const Options& o, int framePixelW, int framePixelH) {
-    if (o.demo) {
+namespace {
+
+class DemoApp final : public eng::Application {
+public:
+    bool applicationDidFinishLaunching() override {
         runDemoScene();
         return true;
     }
-    // --lang wins over the locale environment.
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
+}  // namespace
+
+void installContent(const Options& o) {
     if (!o.lang.empty()) {
-        const std::string code = o.lang;
+        // What LANG takes: "fr", "fr_FR.UTF-8", "pt@euro".
+        const std::string code = eng::languageCodeFromLocale(o.lang);
+        if (code.empty()) ENG_LOGW("player: --lang %s names no language; the device language is unknown", o.lang.c_str());
         eng::Application::setLanguageCodeProvider([code] { return code; });
     }
-    AppDelegate::install();
-    eng::entry::surfaceCreated(framePixelW, framePixelH);
-    return eng::entry::isLaunched();
+    if (o.demo)
+        eng::Application::setFactory([] { return std::make_unique<DemoApp>(); });
+    else
+        AppDelegate::install();
 }
 
 void sendBanner(int n) { AndroidJNI::ScaleMyView(std::to_string(n)); }

@@ -1,12 +1,14 @@
-// What the player shows: the game, or the engine demo.
+// What the player shows: the game (launched through the host entry points, as every host
+// launches it) or the engine demo, each as the application the first surface creates.
 #pragma once
 
 #include "options.h"
 
 namespace salon::player {
 
-// Starts the game (launch runs its first scene) or the demo. False when nothing could start.
-bool startContent(const Options& o, int framePixelW, int framePixelH);
+// Registers the application the first surface launches: the game, or the demo.
+// --lang (a code or a locale name such as fr_FR.UTF-8) wins over the locale environment.
+void installContent(const Options& o);
 // The host's banner-room callback (script "banner N", the B key).
 void sendBanner(int n);
 // The demo: a scene that shows the engine's facilities; clearly not the game.

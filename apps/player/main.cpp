@@ -1,25 +1,31 @@
 // The salon player: the game in an SDL2 window, or headless on EGL for tests and tools.
-#include <sys/stat.h>
-
+// Both drive the engine through one eng::Host, as every host does.
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "content.h"
 #include "engine/assets.h"
 #include "engine/audio.h"
 #include "engine/director.h"
+#include "engine/file_store.h"
 #include "engine/gles2_renderer.h"
 #include "engine/headless_gl.h"
+#include "engine/host.h"
 #include "engine/image.h"
 #include "engine/log.h"
 #include "engine/random.h"
+#include "engine/renderer.h"
 #include "engine/settings.h"
 #include "options.h"
+#include "paths.h"
 #include "script.h"
 #if ENGINE_HAVE_SDL
 #include "engine/desktop_window.h"
+#endif
+
+#ifndef SALON_VERSION
+#define SALON_VERSION "unknown"
 #endif
 
 using namespace salon::player;
@@ -27,16 +33,14 @@ using namespace salon::player;
 namespace {
 
 constexpr float kDt = 1.0f / 60;
+// A play script is a few kilobytes; a larger file is not one.
+constexpr uint64_t kMaxScriptBytes = 16u << 20;
 
-std::string envOr(const char* name, const char* fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? v : fallback;
-}
-
-// Feeds script commands (design coordinates) to the Director and records the live play.
+// Feeds script commands (design coordinates) and live input to the host, records the play
+// and saves the screenshots it asks for.
 class Input final : public ScriptRunner::Sink {
 public:
-    explicit Input(const Options& o) : shots_(o.shots) {}
+    Input(const Options& o, eng::Host& host) : shots_(o.shots), host_(host) {}
     ScriptRecorder recorder;
 
     void down(float x, float y) override { touch('d', x, y); }
@@ -44,7 +48,7 @@ public:
     void up(float x, float y) override { touch('u', x, y); }
     void back() override {
         recorder.event("back");
-        eng::Director::instance().backKey();
+        host_.backKey();
     }
     void banner(int n) override {
         recorder.event("banner " + std::to_string(n));
@@ -60,14 +64,17 @@ public:
         saveFrame(r, pendingShot_);
         pendingShot_.clear();
     }
-    static void saveFrame(eng::Renderer& r, const std::string& path) {
+    void saveFrame(eng::Renderer& r, const std::string& path) {
         eng::Image img;
-        if (r.readFrame(img) && eng::image::savePng(img, path))
+        if (r.readFrame(img) && eng::image::savePng(img, path)) {
             std::printf("shot: %s\n", path.c_str());
-        else
+        } else {
             ENG_LOGE("player: cannot save the screenshot %s", path.c_str());
+            ++lostShots_;
+        }
     }
-    // Live events from the window, in view pixels.
+    int lostShots() const { return lostShots_; }
+    // Live events from the window, in view pixels of the frame the engine sees.
     void viewTouch(char kind, float px, float py) {
         const eng::Vec2 d = eng::Director::instance().viewToDesign({px, py});
         touch(kind, d.x, d.y);
@@ -78,30 +85,50 @@ private:
         char line[96];
         std::snprintf(line, sizeof line, "%s %.1f %.1f", kind == 'd' ? "down" : kind == 'm' ? "move" : "up", x, y);
         recorder.event(line);
-        eng::Director& d = eng::Director::instance();
-        const eng::Vec2 v = d.designToView({x, y});
-        if (kind == 'd') d.touchDown(1, v.x, v.y);
-        if (kind == 'm') d.touchMove(1, v.x, v.y);
-        if (kind == 'u') d.touchUp(1, v.x, v.y);
+        const eng::Vec2 v = eng::Director::instance().designToView({x, y});
+        if (kind == 'd') host_.touchDown(1, v.x, v.y);
+        if (kind == 'm') host_.touchMove(1, v.x, v.y);
+        if (kind == 'u') host_.touchUp(1, v.x, v.y);
     }
     std::string shots_;
+    eng::Host& host_;
     std::string pendingShot_;
+    int lostShots_ = 0;
 };
 
 std::optional<std::vector<Command>> loadScript(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        std::fprintf(stderr, "salon: cannot read the script %s\n", path.c_str());
+    eng::FileStore& files = eng::fileStore();
+    const eng::FileStore::Info info = files.stat(path);
+    if (info.kind != eng::FileStore::Info::Kind::File) {
+        std::fprintf(stderr, "salon: the script %s is %s\n", path.c_str(),
+                     info.kind == eng::FileStore::Info::Kind::None ? "not there" : "not a regular file");
         return std::nullopt;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    ParseResult r = parseScript(ss.str());
+    if (info.size > kMaxScriptBytes) {
+        std::fprintf(stderr, "salon: the script %s is larger than %llu bytes\n", path.c_str(),
+                     static_cast<unsigned long long>(kMaxScriptBytes));
+        return std::nullopt;
+    }
+    std::string error;
+    const std::optional<std::string> text = files.read(path, kMaxScriptBytes, &error);
+    if (!text) {
+        std::fprintf(stderr, "salon: cannot read the script %s: %s\n", path.c_str(), error.c_str());
+        return std::nullopt;
+    }
+    ParseResult r = parseScript(*text);
     if (!r.ok()) {
         std::fprintf(stderr, "salon: %s: %s\n", path.c_str(), r.error.c_str());
         return std::nullopt;
     }
     return r.commands;
+}
+
+bool writeRecording(const Options& o, const Input& input) {
+    if (o.record.empty()) return true;
+    const std::string& text = input.recorder.text();
+    if (eng::writeFileAtomic(o.record, text.data(), text.size())) return true;
+    std::fprintf(stderr, "salon: cannot write the recording %s\n", o.record.c_str());
+    return false;
 }
 
 }  // namespace
@@ -118,16 +145,34 @@ int main(int argc, char** argv) {
         std::fputs(usage(), stdout);
         return 0;
     }
-
-    eng::assets::setRoots({envOr("SALON_ASSET_PACK", SALON_ASSET_PACK_DIR), envOr("SALON_ASSET_SRC", SALON_ASSET_SRC_DIR)});
-    eng::image::setDecodedCacheDir(eng::assets::roots().front() + "/.decoded");
-    if (!o.dataDir.empty()) {
-        ::mkdir(o.dataDir.c_str(), 0755);
-        eng::assets::setWritableDir(o.dataDir);
+    if (o.version) {
+        std::printf("salon %s\n", SALON_VERSION);
+        return 0;
     }
-    if (!o.shots.empty()) ::mkdir(o.shots.c_str(), 0755);
+    eng::logSetConsoleLevel(o.verbose ? eng::LogLevel::Debug : eng::LogLevel::Warning);
+    if (!o.logFile.empty() && !eng::logToFile(o.logFile)) {
+        std::fprintf(stderr, "salon: cannot open the log file %s\n", o.logFile.c_str());
+        return 2;
+    }
+
+    std::vector<std::string> tried;
+    std::vector<std::string> roots = findAssetRoots(&tried);
+    if (roots.empty()) {
+        std::fprintf(stderr, "salon: no asset pack found; looked in:\n");
+        for (const std::string& t : tried) std::fprintf(stderr, "  %s\n", t.c_str());
+        std::fprintf(stderr, "make it with scripts/run, or point SALON_ASSET_PACK at it\n");
+        return 1;
+    }
+    eng::assets::setRoots(std::move(roots));
+    // Decoded pictures are kept in the user's cache, never beside the pack.
+    if (const std::string cache = eng::fileStore().userCacheDir(); !cache.empty())
+        eng::image::setDecodedCacheDir(cache + "/decoded");
+    if (!o.dataDir.empty()) eng::assets::setWritableDir(o.dataDir);
+    if (!o.shots.empty() && !eng::fileStore().makeDirs(o.shots)) {
+        std::fprintf(stderr, "salon: cannot make the screenshot folder %s\n", o.shots.c_str());
+        return 2;
+    }
     eng::random::seed(o.seed);
-    eng::Settings settings(eng::assets::writablePath("settings.txt"));
 
     std::vector<Command> commands;
     if (!o.script.empty()) {
@@ -135,12 +180,13 @@ int main(int argc, char** argv) {
         if (!c) return 2;
         commands = std::move(*c);
     }
-    Input input(o);
-    ScriptRunner runner(commands, input);
 
+    eng::Host host;
+    host.setSettings(std::make_unique<eng::Settings>(eng::assets::writablePath("settings.txt")));
+    Input input(o, host);
+    ScriptRunner runner(commands, input);
     eng::Director& director = eng::Director::instance();
-    director.setSettings(&settings);
-    director.setFrameSize(o.frameW, o.frameH);
+    installContent(o);
 
 #if ENGINE_HAVE_SDL
     if (!o.headless) {
@@ -149,18 +195,24 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "salon: no window could be opened; try --headless\n");
             return 1;
         }
-        auto renderer = eng::createGles2Renderer();
+        host.setRenderer(eng::createGles2Renderer());
         std::unique_ptr<eng::AudioEngine> audio = eng::createMixerAudio();
-        if (!audio) audio = std::make_unique<eng::RecordingAudio>();
-        director.setRenderer(renderer.get());
-        director.setAudio(audio.get());
+        host.setAudio(audio ? std::move(audio) : std::make_unique<eng::RecordingAudio>());
+        // The engine sees --frame; the window's pixels show it stretched.
         director.setDrawableSize(window->pixelWidth(), window->pixelHeight());
-        if (!startContent(o, o.frameW, o.frameH)) return 1;
+        host.surfaceCreated(o.frameW, o.frameH);
+        if (!host.isLaunched()) {
+        host.shutdown();  // while the context is current
+        return 1;
+    }
         bool quit = false;
         eng::DesktopWindow::Events ev;
-        ev.down = [&](float x, float y) { input.viewTouch('d', x * o.frameW / window->pixelWidth(), y * o.frameH / window->pixelHeight()); };
-        ev.move = [&](float x, float y) { input.viewTouch('m', x * o.frameW / window->pixelWidth(), y * o.frameH / window->pixelHeight()); };
-        ev.up = [&](float x, float y) { input.viewTouch('u', x * o.frameW / window->pixelWidth(), y * o.frameH / window->pixelHeight()); };
+        auto toFrame = [&](char kind, float x, float y) {
+            input.viewTouch(kind, x * o.frameW / window->pixelWidth(), y * o.frameH / window->pixelHeight());
+        };
+        ev.down = [&](float x, float y) { toFrame('d', x, y); };
+        ev.move = [&](float x, float y) { toFrame('m', x, y); };
+        ev.up = [&](float x, float y) { toFrame('u', x, y); };
         ev.back = [&] { input.back(); };
         ev.key = [&](int key) {
             if (key == 'b') input.banner(89);
@@ -171,16 +223,15 @@ int main(int argc, char** argv) {
         while (!quit && window->poll(ev)) {
             runner.frame();
             input.recorder.frame();
-            // The engine sees --frame; the window's pixels show it stretched.
-            director.step(kDt);
-            input.afterFrame(*renderer);
+            host.frame(kDt);
+            input.afterFrame(*host.renderer());
             window->swap();
             window->pace(kDt);
             if (o.seconds >= 0 && director.time() >= o.seconds) break;
         }
-        if (!o.record.empty()) std::ofstream(o.record) << input.recorder.text();
-        director.reset();
-        return 0;
+        const bool recorded = writeRecording(o, input);
+        host.shutdown();  // while the window's context is current
+        return recorded && input.lostShots() == 0 ? 0 : 1;
     }
 #endif
 
@@ -189,22 +240,30 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "salon: no EGL/GLES2 context for the headless player\n");
         return 1;
     }
-    auto renderer = eng::createGles2Renderer();
-    eng::RecordingAudio audio;
-    director.setRenderer(renderer.get());
-    director.setAudio(&audio);
-    if (!startContent(o, o.frameW, o.frameH)) return 1;
-    const double limit = o.seconds >= 0 ? o.seconds : (o.script.empty() ? 10.0 : 24 * 3600.0);
+    host.setRenderer(eng::createGles2Renderer());
+    host.setAudio(std::make_unique<eng::RecordingAudio>());
+    host.surfaceCreated(o.frameW, o.frameH);
+    if (!host.isLaunched()) {
+        host.shutdown();  // while the context is current
+        return 1;
+    }
+    const double limit = o.seconds >= 0 ? o.seconds : (o.script.empty() ? 10.0 : kMaxSeconds);
     double tail = 1.0;  // let the last command's effect show before the final shot
     while (director.time() < limit) {
         const bool more = runner.frame();
-        director.step(kDt);
-        input.afterFrame(*renderer);
+        input.recorder.frame();
+        host.frame(kDt);
+        input.afterFrame(*host.renderer());
         if (!more && o.seconds < 0 && !o.script.empty() && (tail -= kDt) <= 0) break;
     }
-    if (!o.shots.empty()) Input::saveFrame(*renderer, o.shots + "/last.png");
+    if (!o.shots.empty()) input.saveFrame(*host.renderer(), o.shots + "/last.png");
     std::printf("salon: %llu frames, %.2f s of game time\n", static_cast<unsigned long long>(director.frameCount()),
                 director.time());
-    director.reset();
-    return 0;
+    const bool recorded = writeRecording(o, input);
+    host.shutdown();
+    if (input.lostShots() > 0) {
+        std::fprintf(stderr, "salon: %d screenshot(s) could not be saved\n", input.lostShots());
+        return 1;
+    }
+    return recorded ? 0 : 1;
 }

@@ -10,14 +10,18 @@ const char* usage() {
     return "usage: salon [options]\n"
            "  --headless        no window: draw with GLES2 on EGL (no display or GPU needed)\n"
            "  --frame WxH       frame size in pixels the engine sees (default 768x1024)\n"
-           "  --lang CODE       device language code, e.g. fr (default: from LC_ALL/LC_MESSAGES/LANG)\n"
+           "  --lang CODE       device language: a code (fr) or a locale name (fr_FR.UTF-8);\n"
+           "                    default: from LC_ALL, LC_MESSAGES, LANG\n"
            "  --seed N          seed of every random draw (default 1)\n"
            "  --data-dir DIR    writable directory for settings and the share picture\n"
            "  --script FILE     replay a play script (see below)\n"
            "  --record FILE     write the live play as a script\n"
            "  --shots DIR       where 'shot NAME' screenshots (and headless runs' last frame) go\n"
-           "  --seconds S       stop after S seconds of game time\n"
+           "  --seconds S       stop after S seconds of game time (0 to 86400)\n"
            "  --demo            the engine demo scene instead of the game\n"
+           "  -v, --verbose     information lines too (default: warnings and errors only)\n"
+           "  --log-file FILE   also append every log line, whatever its level, to FILE\n"
+           "  --version         the player's version\n"
            "  --help            this text\n"
            "Script lines, in design coordinates (768 x 1024, origin lower-left):\n"
            "  wait S | tap X Y | down X Y | move X Y | up X Y | drag X1 Y1 X2 Y2 S | back |\n"
@@ -43,6 +47,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             o.demo = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--verbose" || a == "-v") {
+            o.verbose = true;
         } else if (a == "--frame") {
             const char* v = value();
             if (!v) return std::nullopt;
@@ -62,25 +70,40 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         } else if (a == "--seed") {
             const char* v = value();
             if (!v) return std::nullopt;
-            char* end = nullptr;
-            const unsigned long s = std::strtoul(v, &end, 10);
-            if (!*v || *end) {
-                error = "--seed wants a number";
+            // Digits only: strtoul would take "-1" and wrap what does not fit.
+            const std::string text = v;
+            uint64_t s = 0;
+            bool good = !text.empty() && text.size() <= 10;
+            for (char c : text) {
+                good = good && c >= '0' && c <= '9';
+                if (good) s = s * 10 + static_cast<uint64_t>(c - '0');
+            }
+            if (!good || s > UINT32_MAX) {
+                error = "--seed wants a whole number from 0 to 4294967295, not \"" + text + "\"";
                 return std::nullopt;
             }
             o.seed = static_cast<uint32_t>(s);
             o.seedGiven = true;
-        } else if (a == "--data-dir" || a == "--script" || a == "--record" || a == "--shots") {
+        } else if (a == "--data-dir" || a == "--script" || a == "--record" || a == "--shots" || a == "--log-file") {
             const char* v = value();
             if (!v) return std::nullopt;
-            (a == "--data-dir" ? o.dataDir : a == "--script" ? o.script : a == "--record" ? o.record : o.shots) = v;
+            if (!*v) {
+                error = "option " + a + " needs a non-empty value";
+                return std::nullopt;
+            }
+            (a == "--data-dir" ? o.dataDir
+             : a == "--script" ? o.script
+             : a == "--record" ? o.record
+             : a == "--shots"  ? o.shots
+                               : o.logFile) = v;
         } else if (a == "--seconds") {
             const char* v = value();
             if (!v) return std::nullopt;
             char* end = nullptr;
             o.seconds = std::strtod(v, &end);
-            if (!*v || *end || !(o.seconds >= 0)) {
-                error = "--seconds wants a non-negative number";
+            // Refuses "inf", "nan" and runs of absurd length.
+            if (!*v || *end || !(o.seconds >= 0 && o.seconds <= kMaxSeconds)) {
+                error = "--seconds wants a number of seconds from 0 to 86400, not \"" + std::string(v) + "\"";
                 return std::nullopt;
             }
         } else {

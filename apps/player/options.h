@@ -1,6 +1,7 @@
 // Command line of the salon player.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,8 +19,14 @@ struct Options {
     std::string shots;    // folder for "shot NAME" and the final screenshot (headless)
     double seconds = -1;  // stop after this much game time (headless default: end of script or 10 s)
     bool demo = false;    // the engine demo instead of the game
+    bool verbose = false; // information lines too (default: warnings and errors)
+    std::string logFile;  // every line, whatever its level, also goes here
     bool help = false;
+    bool version = false;
 };
+
+// The longest run --seconds asks for: a day of game time, as a script's longest wait.
+constexpr double kMaxSeconds = 24 * 3600.0;
 
 // Parses argv; on error returns nullopt and fills `error`.
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error);

@@ -21,7 +21,7 @@
 namespace {
 
 void BM_TitleWithChooserFrame(benchmark::State& state) {
-    eng::logSetStderrLevel(eng::LogLevel::Error);
+    eng::logSetConsoleLevel(eng::LogLevel::Error);
     auto gl = eng::HeadlessGl::create(768, 1024);
     if (!gl) {
         state.SkipWithError("no headless GL");

@@ -48,7 +48,7 @@ World* g = nullptr;
 bool setUp() {
     if (g) return g->renderer != nullptr;
     g = new World;
-    eng::logSetStderrLevel(eng::LogLevel::Error);
+    eng::logSetConsoleLevel(eng::LogLevel::Error);
     g->gl = eng::HeadlessGl::create(768, 1024);
     if (!g->gl) return false;
     g->renderer = eng::createGles2Renderer();

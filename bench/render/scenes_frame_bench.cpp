@@ -66,7 +66,7 @@ void dumpLargeSprites(eng::Node* n) {
 // moment), and times frames.
 void frameOf(benchmark::State& state, const std::function<eng::Scene*()>& make, double warm,
              const std::function<void()>& busy = {}) {
-    eng::logSetStderrLevel(eng::LogLevel::Error);
+    eng::logSetConsoleLevel(eng::LogLevel::Error);
     if (!gl().renderer) {
         state.SkipWithError("no headless GL");
         return;

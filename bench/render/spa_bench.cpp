@@ -49,7 +49,7 @@ World* g = nullptr;
 bool setUp() {
     if (g) return true;
     g = new World;
-    eng::logSetStderrLevel(eng::LogLevel::Warning);
+    eng::logSetConsoleLevel(eng::LogLevel::Warning);
     g->gl = eng::HeadlessGl::create(768, 1024);
     if (!g->gl) return false;
     g->renderer = eng::createGles2Renderer();

@@ -9,9 +9,12 @@ namespace {
 
 LogCapture* g_capture = nullptr;
 FILE* g_file = nullptr;
-LogLevel g_stderrLevel = LogLevel::Debug;
+LogLevel g_consoleLevel = LogLevel::Debug;
+LogSink g_sink;
 
-const char* levelName(LogLevel l) {
+}  // namespace
+
+const char* logLevelLetter(LogLevel l) {
     switch (l) {
         case LogLevel::Debug: return "D";
         case LogLevel::Info: return "I";
@@ -20,8 +23,6 @@ const char* levelName(LogLevel l) {
     }
     return "?";
 }
-
-}  // namespace
 
 void logWriteV(LogLevel level, const char* tag, const char* fmt, va_list args) {
     char stackBuf[512];
@@ -41,12 +42,18 @@ void logWriteV(LogLevel level, const char* tag, const char* fmt, va_list args) {
     }
     while (!text.empty() && text.back() == '\n') text.pop_back();
 
-    if (level >= g_stderrLevel) std::fprintf(stderr, "%s/%s: %s\n", levelName(level), tag, text.c_str());
+    LogLine line{level, tag, std::move(text)};
+    if (level >= g_consoleLevel) {
+        if (g_sink)
+            g_sink(line);
+        else
+            std::fprintf(stderr, "%s/%s: %s\n", logLevelLetter(level), tag, line.text.c_str());
+    }
     if (g_file) {
-        std::fprintf(g_file, "%s/%s: %s\n", levelName(level), tag, text.c_str());
+        std::fprintf(g_file, "%s/%s: %s\n", logLevelLetter(level), tag, line.text.c_str());
         std::fflush(g_file);
     }
-    for (LogCapture* c = g_capture; c; c = c->outer_) c->lines_.push_back({level, tag, text});
+    for (LogCapture* c = g_capture; c; c = c->outer_) c->lines_.push_back(line);
 }
 
 void logWrite(LogLevel level, const char* tag, const char* fmt, ...) {
@@ -63,12 +70,15 @@ void gameLog(const char* fmt, ...) {
     va_end(args);
 }
 
-void logToFile(const std::string& path) {
+bool logToFile(const std::string& path) {
     if (g_file) std::fclose(g_file);
-    g_file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+    g_file = path.empty() ? nullptr : std::fopen(path.c_str(), "ae");
+    return path.empty() || g_file != nullptr;
 }
 
-void logSetStderrLevel(LogLevel minimum) { g_stderrLevel = minimum; }
+void logSetSink(LogSink sink) { g_sink = std::move(sink); }
+void logSetConsoleLevel(LogLevel minimum) { g_consoleLevel = minimum; }
+LogLevel logConsoleLevel() { return g_consoleLevel; }
 
 LogCapture::LogCapture() : outer_(g_capture) { g_capture = this; }
 

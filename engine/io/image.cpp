@@ -7,10 +7,7 @@
 #include "engine/image.h"
 
 #include <png.h>
-#include <tiffio.h>
 #include <zlib.h>
-
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -21,8 +18,10 @@
 #include <unordered_map>
 
 #include "engine/assets.h"
+#include "engine/file_store.h"
 #include "engine/log.h"
 #include "engine/plist.h"
+#include "image_tiff.h"
 
 namespace eng {
 
@@ -57,7 +56,7 @@ constexpr uint8_t kPngMagic[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // zlib's documented limit on deflate's compression ratio.
 constexpr uint64_t kDeflateMaxRatio = 1032;
 
-bool sideOk(uint64_t w, uint64_t h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide; }
+using detail::sideOk;
 
 uint32_t be32(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
@@ -161,160 +160,6 @@ std::optional<Image> decodePng(const uint8_t* data, size_t size, const char* wha
     return std::move(st.img);
 }
 
-// ---- TIFF decode -----------------------------------------------------------------------
-
-struct TiffSource {
-    const uint8_t* data;
-    uint64_t size;
-    uint64_t pos;
-    std::string error;
-};
-
-tsize_t tiffRead(thandle_t h, tdata_t buf, tsize_t n) {
-    auto* s = static_cast<TiffSource*>(h);
-    if (n <= 0 || s->pos >= s->size) return 0;
-    const uint64_t k = std::min<uint64_t>(uint64_t(n), s->size - s->pos);
-    std::memcpy(buf, s->data + s->pos, k);
-    s->pos += k;
-    return static_cast<tsize_t>(k);
-}
-
-tsize_t tiffWrite(thandle_t, tdata_t, tsize_t) { return -1; }
-
-toff_t tiffSeek(thandle_t h, toff_t off, int whence) {
-    auto* s = static_cast<TiffSource*>(h);
-    if (whence == SEEK_SET) {
-        s->pos = off;
-        return s->pos;
-    }
-    const uint64_t base = whence == SEEK_CUR ? s->pos : s->size;
-    // Offsets are unsigned; a negative relative seek arrives wrapped around.
-    const int64_t rel = static_cast<int64_t>(off);
-    if (rel < 0 ? uint64_t(-(rel + 1)) + 1 > base : uint64_t(rel) > UINT64_MAX - base) return toff_t(-1);
-    s->pos = base + uint64_t(rel);
-    return s->pos;
-}
-
-int tiffClose(thandle_t) { return 0; }
-toff_t tiffSize(thandle_t h) { return static_cast<TiffSource*>(h)->size; }
-int tiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
-void tiffUnmap(thandle_t, tdata_t, toff_t) {}
-
-int tiffErrorFn(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
-    auto* s = static_cast<TiffSource*>(user);
-    if (s->error.empty()) {
-        char buf[300];
-        std::vsnprintf(buf, sizeof buf, fmt, ap);
-        s->error = std::string(module ? module : "tiff") + ": " + buf;
-    }
-    return 1;  // handled: not passed on to the process-wide handler
-}
-
-int tiffWarningFn(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
-std::optional<Image> decodeTiffOpen(TIFF* tif, TiffSource& src) {
-    uint32_t w = 0, h = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-    if (!sideOk(w, h)) {
-        src.error = "picture of " + std::to_string(w) + " x " + std::to_string(h) + " refused (sides must be 1 to " +
-                    std::to_string(kMaxSide) + ")";
-        return std::nullopt;
-    }
-    uint16_t spp = 1, bps = 1, planar = PLANARCONFIG_CONTIG, photometric = 0, orientation = ORIENTATION_TOPLEFT;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
-    const bool havePhotometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) != 0;
-    uint16_t extraCount = 0;
-    uint16_t* extraTypes = nullptr;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
-    const bool associated = extraCount == 1 && extraTypes && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
-
-    Image img;
-    img.width = static_cast<int>(w);
-    img.height = static_cast<int>(h);
-    img.rgba.resize(size_t(w) * h * 4);
-
-    const bool direct = havePhotometric && photometric == PHOTOMETRIC_RGB && bps == 8 && planar == PLANARCONFIG_CONTIG &&
-                        (spp == 3 || (spp == 4 && extraCount == 1)) && orientation == ORIENTATION_TOPLEFT &&
-                        !TIFFIsTiled(tif) && TIFFScanlineSize64(tif) == uint64_t(w) * spp;
-    if (direct) {
-        // The common case (8-bit RGB(A), rows top down): read rows as they are stored.
-        std::vector<uint8_t> line(size_t(w) * spp);
-        for (uint32_t y = 0; y < h; ++y) {
-            if (TIFFReadScanline(tif, line.data(), y, 0) < 0 || !src.error.empty()) {
-                if (src.error.empty()) src.error = "cannot read row " + std::to_string(y);
-                return std::nullopt;
-            }
-            uint8_t* out = img.rgba.data() + size_t(y) * w * 4;
-            for (uint32_t x = 0; x < w; ++x) {
-                out[x * 4 + 0] = line[x * spp + 0];
-                out[x * 4 + 1] = line[x * spp + 1];
-                out[x * 4 + 2] = line[x * spp + 2];
-                out[x * 4 + 3] = spp == 4 ? line[x * spp + 3] : 255;
-            }
-        }
-        img.premultiplied = associated;
-    } else {
-        // Anything else goes through libtiff's general converter, which yields
-        // premultiplied RGBA whatever the stored alpha kind.
-        std::vector<uint32_t> raster(size_t(w) * h);
-        char msg[1024] = "";
-        if (!TIFFRGBAImageOK(tif, msg)) {
-            src.error = std::string("unsupported layout: ") + msg;
-            return std::nullopt;
-        }
-        if (!TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 1) || !src.error.empty()) {
-            if (src.error.empty()) src.error = "cannot read the pixels";
-            return std::nullopt;
-        }
-        for (size_t i = 0; i < raster.size(); ++i) {
-            const uint32_t p = raster[i];
-            img.rgba[i * 4 + 0] = static_cast<uint8_t>(TIFFGetR(p));
-            img.rgba[i * 4 + 1] = static_cast<uint8_t>(TIFFGetG(p));
-            img.rgba[i * 4 + 2] = static_cast<uint8_t>(TIFFGetB(p));
-            img.rgba[i * 4 + 3] = static_cast<uint8_t>(TIFFGetA(p));
-        }
-        img.premultiplied = true;
-    }
-    img.unpremultiply();  // decode() hands out straight alpha
-    return img;
-}
-
-std::optional<Image> decodeTiff(const uint8_t* data, size_t size, const char* what) {
-    // The process-wide handlers print to stderr; errors are reported per handle instead.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] {
-        TIFFSetErrorHandler(nullptr);
-        TIFFSetWarningHandler(nullptr);
-    });
-    TiffSource src{data, size, 0, {}};
-    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
-    if (!opts) {
-        ENG_LOGW("%s: bad TIFF: out of memory", what);
-        return std::nullopt;
-    }
-    TIFFOpenOptionsSetErrorHandlerExtR(opts, tiffErrorFn, &src);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, tiffWarningFn, &src);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, 128 << 20);
-    // "m": no memory mapping, every read goes through tiffRead.
-    TIFF* tif = TIFFClientOpenExt(what, "rm", &src, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap,
-                                  tiffUnmap, opts);
-    TIFFOpenOptionsFree(opts);
-    std::optional<Image> img;
-    if (tif) {
-        img = decodeTiffOpen(tif, src);
-        TIFFClose(tif);
-    }
-    if (!img) {
-        ENG_LOGW("%s: bad TIFF: %s", what, src.error.empty() ? "cannot open" : src.error.c_str());
-        return std::nullopt;
-    }
-    return img;
-}
-
 // ---- PNG encode ------------------------------------------------------------------------
 
 struct PngSink {
@@ -380,7 +225,7 @@ std::optional<Image> decode(const void* bytes, size_t size, const char* what) {
     if (p && size >= 4 &&
         (std::memcmp(p, "II*\0", 4) == 0 || std::memcmp(p, "MM\0*", 4) == 0 || std::memcmp(p, "II+\0", 4) == 0 ||
          std::memcmp(p, "MM\0+", 4) == 0))
-        return decodeTiff(p, size, what);
+        return detail::decodeTiff(p, size, what);
     ENG_LOGW("%s: not a PNG or TIFF file (%zu bytes)", what, size);
     return std::nullopt;
 }
@@ -533,21 +378,23 @@ struct DecodedHeader {
 };
 
 std::optional<Image> readDecoded(const std::string& path, size_t sourceBytes) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::nullopt;
+    const FileStore::Info info = fileStore().stat(path);
+    if (info.kind != FileStore::Info::Kind::File || info.size < sizeof(DecodedHeader)) return std::nullopt;
+    const std::optional<std::string> blob = fileStore().read(path, info.size);
+    if (!blob || blob->size() < sizeof(DecodedHeader)) return std::nullopt;
     DecodedHeader h{};
-    std::optional<Image> out;
-    if (std::fread(&h, sizeof h, 1, f) == 1 && std::memcmp(h.magic, kDecodedMagic, 8) == 0 &&
-        h.sourceBytes == sourceBytes && h.width >= 1 && h.height >= 1 && h.width <= kMaxSide && h.height <= kMaxSide) {
-        Image img;
-        img.width = static_cast<int>(h.width);
-        img.height = static_cast<int>(h.height);
-        img.premultiplied = true;
-        img.rgba.resize(static_cast<size_t>(h.width) * h.height * 4);
-        if (std::fread(img.rgba.data(), 1, img.rgba.size(), f) == img.rgba.size()) out = std::move(img);
-    }
-    std::fclose(f);
-    return out;
+    std::memcpy(&h, blob->data(), sizeof h);
+    if (std::memcmp(h.magic, kDecodedMagic, 8) != 0 || h.sourceBytes != sourceBytes || h.width < 1 || h.height < 1 ||
+        h.width > kMaxSide || h.height > kMaxSide)
+        return std::nullopt;
+    Image img;
+    img.width = static_cast<int>(h.width);
+    img.height = static_cast<int>(h.height);
+    img.premultiplied = true;
+    const size_t bytes = static_cast<size_t>(h.width) * h.height * 4;
+    if (blob->size() != sizeof h + bytes) return std::nullopt;
+    img.rgba.assign(blob->begin() + sizeof h, blob->end());
+    return img;
 }
 
 void writeDecoded(const std::string& path, const Image& img, size_t sourceBytes) {
@@ -567,7 +414,7 @@ void writeDecoded(const std::string& path, const Image& img, size_t sourceBytes)
 
 void setDecodedCacheDir(const std::string& dir) {
     decodedDir() = dir;
-    if (!dir.empty() && ::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
+    if (!dir.empty() && !fileStore().makeDirs(dir))
         ENG_LOGW("image: no decoded-picture cache in %s: %s", dir.c_str(), std::strerror(errno));
 }
 const std::string& decodedCacheDir() { return decodedDir(); }
@@ -605,13 +452,8 @@ std::optional<std::pair<int, int>> assetSize(const std::string& name) {
     if (const auto it = c.find(name); it != c.end()) return std::make_pair(it->second->width, it->second->height);
     const std::optional<std::string> path = assets::resolve(name);
     if (!path) return std::nullopt;
-    uint8_t head[24];
-    size_t got = 0;
-    if (FILE* f = std::fopen(path->c_str(), "rb")) {
-        got = std::fread(head, 1, sizeof head, f);
-        std::fclose(f);
-    }
-    if (const auto wh = pngSize(head, got)) {
+    const std::string head = fileStore().read(*path, 24).value_or("");
+    if (const auto wh = pngSize(head.data(), head.size())) {
         // Refused as decode refuses it, so a renderer that only reads sizes agrees.
         if (!sideOk(uint64_t(wh->first), uint64_t(wh->second))) {
             ENG_LOGW("%s: PNG of %d x %d refused (sides must be 1 to %d)", name.c_str(), wh->first, wh->second, kMaxSide);

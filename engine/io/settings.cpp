@@ -17,9 +17,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "engine/assets.h"
+#include "engine/file_store.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -197,35 +197,70 @@ std::string format(const std::map<std::string, std::string>& typed) { return ser
 
 }  // namespace settings
 
-Settings::Settings(std::string path) : path_(std::move(path)) { reload(); }
+namespace {
+
+class FileStorage final : public SettingsStorage {
+public:
+    explicit FileStorage(std::string path) : path_(std::move(path)) {}
+
+    Loaded load() override {
+        Loaded out;
+        std::string error;
+        // Read at most one byte past the limit: a larger file is corrupt by definition.
+        std::optional<std::string> text = fileStore().read(path_, kMaxFileBytes + 1, &error);
+        if (!text) {
+            if (error == "not found") return out;
+            ENG_LOGW("settings %s cannot be read: %s; starting empty", path_.c_str(), error.c_str());
+            out.state = Loaded::State::Unreadable;
+            return out;
+        }
+        out.state = Loaded::State::Ok;
+        out.text = std::move(*text);
+        return out;
+    }
+
+    void setAside(const char* why) override {
+        const std::string aside = path_ + ".corrupt";
+        if (fileStore().rename(path_, aside)) {
+            ENG_LOGW("settings %s is %s: kept as %s, starting empty", path_.c_str(), why, aside.c_str());
+        } else {
+            ENG_LOGW("settings %s is %s and cannot be moved aside (%s): starting empty", path_.c_str(), why,
+                     std::strerror(errno));
+        }
+    }
+
+    bool commit(const std::string& text) override { return writeFileAtomic(path_, text.data(), text.size()); }
+
+    std::string name() const override { return path_; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace
+
+std::unique_ptr<SettingsStorage> fileSettingsStorage(std::string path) {
+    return std::make_unique<FileStorage>(std::move(path));
+}
+
+Settings::Settings(std::string path)
+    : Settings(path.empty() ? nullptr : fileSettingsStorage(std::move(path))) {}
+
+Settings::Settings(std::unique_ptr<SettingsStorage> storage) : storage_(std::move(storage)) { reload(); }
+
+Settings::~Settings() = default;
+
+std::string Settings::path() const { return storage_ ? storage_->name() : std::string(); }
 
 void Settings::reload() {
     values_.clear();
     dirty_ = false;
-    if (path_.empty()) return;
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) {
-        if (errno != ENOENT) ENG_LOGW("settings %s cannot be read: %s; starting empty", path_.c_str(), std::strerror(errno));
-        return;
-    }
-    // Read at most one byte past the limit: a larger file is corrupt by definition.
-    std::string content(kMaxFileBytes + 1, '\0');
-    in.read(&content[0], static_cast<std::streamsize>(content.size()));
-    content.resize(static_cast<size_t>(in.gcount()));
-    if (in.bad()) {
-        ENG_LOGW("settings %s cannot be read; starting empty", path_.c_str());
-        return;
-    }
-    in.close();
+    if (!storage_) return;
+    const SettingsStorage::Loaded loaded = storage_->load();
+    if (loaded.state != SettingsStorage::Loaded::State::Ok) return;
     std::map<std::string, std::string> typed;
-    if (!settings::parseInto(content, typed)) {
-        const std::string aside = path_ + ".corrupt";
-        if (std::rename(path_.c_str(), aside.c_str()) == 0) {
-            ENG_LOGW("settings %s is corrupt: kept as %s, starting empty", path_.c_str(), aside.c_str());
-        } else {
-            ENG_LOGW("settings %s is corrupt and cannot be moved aside (%s): starting empty", path_.c_str(),
-                     std::strerror(errno));
-        }
+    if (!settings::parseInto(loaded.text, typed)) {
+        storage_->setAside("corrupt");
         return;
     }
     for (auto& [key, tv] : typed) {
@@ -270,7 +305,7 @@ void Settings::setFloat(const std::string& key, float value) { put(key, Entry::T
 
 bool Settings::flush() {
     if (!dirty_) return true;
-    if (path_.empty()) {  // an in-memory store: nothing to write
+    if (!storage_) {  // an in-memory store: nothing to write
         dirty_ = false;
         return true;
     }
@@ -280,7 +315,7 @@ bool Settings::flush() {
         typed.emplace(key, std::string(1, t) + ":" + e.text);
     }
     const std::string content = serialize(typed);
-    if (!writeFileAtomic(path_, content.data(), content.size())) return false;  // logged; stays dirty
+    if (!storage_->commit(content)) return false;  // logged; stays dirty
     dirty_ = false;
     return true;
 }

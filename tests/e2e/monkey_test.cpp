@@ -198,7 +198,7 @@ class Game {
 public:
     explicit Game(HarnessOptions o) : h(o) {
         resetGameGlobals();
-        eng::logSetStderrLevel(eng::LogLevel::Error);
+        eng::logSetConsoleLevel(eng::LogLevel::Error);
         eng::ParticleSystem::clearCache();
         eng::TextureCache::instance().clear();
         eng::drainAutoreleasePool();
@@ -220,7 +220,7 @@ public:
         eng::entry::setGraphicsRestoreHooks({}, {});
         eng::Application::setFactory({});
         resetGameGlobals();
-        eng::logSetStderrLevel(eng::LogLevel::Debug);
+        eng::logSetConsoleLevel(eng::LogLevel::Debug);
     }
     // Ends the game and drops what the engine caches; then every count is as before.
     Counts shutdown() {

@@ -213,7 +213,7 @@ KillStats killRounds(const std::string& root, const std::string& fileName, int k
         const pid_t pid = ::fork();
         if (pid < 0) return false;
         if (pid == 0) {
-            eng::logSetStderrLevel(eng::LogLevel::Error);
+            eng::logSetConsoleLevel(eng::LogLevel::Error);
             writeForever(l.dir);
             ::_exit(3);  // a writer only stops by being killed
         }
@@ -308,7 +308,7 @@ std::string inChild(const std::function<std::string()>& body) {
     if (pid < 0) return "fork failed";
     if (pid == 0) {
         ::close(pipeFd[0]);
-        eng::logSetStderrLevel(eng::LogLevel::Error);
+        eng::logSetConsoleLevel(eng::LogLevel::Error);
         const std::string r = body();
         const ssize_t ignored = ::write(pipeFd[1], r.data(), r.size());
         (void)ignored;

@@ -256,7 +256,7 @@ TEST_F(SettingsTest, KilledWriterNeverLeavesATornFile) {
             // Writes a consistent set of values over and over until killed; says so
             // after its first flush.
             ::close(ready[0]);
-            eng::logSetStderrLevel(eng::LogLevel::Error);
+            eng::logSetConsoleLevel(eng::LogLevel::Error);
             eng::Settings s(path_);
             int n = s.getInt("n");
             for (bool first = true;; first = false) {

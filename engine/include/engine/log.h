@@ -1,4 +1,5 @@
-// Engine log: printf-style lines to stderr (and a file when asked); tests capture them.
+// Engine log: printf-style lines to the console sink (stderr unless the host sets another:
+// the browser's console, the device log) and a file when asked; tests capture them.
 #pragma once
 
 #include <cstdarg>
@@ -23,10 +24,22 @@ void logWriteV(LogLevel level, const char* tag, const char* fmt, va_list args);
 // The game's printf-style diagnostics (info level, tag "game").
 void gameLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
-// Also append every line to this file ("" turns it off).
-void logToFile(const std::string& path);
-// Lines below this level are not printed to stderr (they are still captured).
-void logSetStderrLevel(LogLevel minimum);
+// Where the host shows log lines. Empty restores the default, stderr as
+// "<level letter>/<tag>: <text>". A sink is called on the logging thread, one line at a
+// time, and only with lines at or above the console level.
+using LogSink = std::function<void(const LogLine& line)>;
+void logSetSink(LogSink sink);
+// Lines below this level do not reach the console sink (they still reach the file and
+// every capture). Default: Debug (everything).
+void logSetConsoleLevel(LogLevel minimum);
+LogLevel logConsoleLevel();
+
+// Also append every line, whatever its level, to this file ("" turns it off). False (and
+// the file stays off) when it cannot be opened.
+bool logToFile(const std::string& path);
+
+// "D", "I", "W" or "E".
+const char* logLevelLetter(LogLevel level);
 
 // Collects every line written while it lives (nesting allowed; innermost sees all too).
 class LogCapture {

@@ -1,19 +1,52 @@
-// Persistent key-value store: typed get (with default) and set, flush to disk atomically.
-// The file lives in the writable directory; a corrupt file is kept aside and the store
-// starts empty. A flush writes a new file, fsyncs it, renames it over the old one and
-// fsyncs the folder: a crash at any instant leaves the old or the new settings.
+// Persistent key-value store: typed get (with default) and set, and flush, which hands
+// the whole store to its storage as one text. A stored text that fails its checks is kept
+// aside and the store starts empty.
+//
+// The storage is the host's: by default a file in the writable directory, written
+// atomically (a new file, fsync, rename over the old one, fsync of the folder: a crash at
+// any instant leaves the old or the new settings). A host whose store commits
+// asynchronously (a browser's) gives its own storage; a flush then means "handed over".
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace eng {
 
+// Where a settings store keeps its text.
+class SettingsStorage {
+public:
+    virtual ~SettingsStorage() = default;
+
+    struct Loaded {
+        enum class State { Missing, Ok, Unreadable } state = State::Missing;
+        std::string text;  // when Ok
+    };
+    // The stored text. Unreadable: something is stored that cannot be read (logged).
+    virtual Loaded load() = 0;
+    // The stored text is damaged or unreadable: keep it aside where a person can find it,
+    // so that the next load finds nothing. Logs what it did.
+    virtual void setAside(const char* why) = 0;
+    // Takes a new text in place of the stored one. True when it was taken (written, or
+    // queued by a store that commits later and logs a failure itself); false (logged)
+    // when the stored text is unchanged.
+    virtual bool commit(const std::string& text) = 0;
+    // What log lines call it (a file's path).
+    virtual std::string name() const = 0;
+};
+
+// The default storage: the file at `path`, written with writeFileAtomic (assets.h).
+std::unique_ptr<SettingsStorage> fileSettingsStorage(std::string path);
+
 class Settings {
 public:
-    // Opens (and loads) the store at `path`. Missing file: empty store. An empty path
-    // makes an in-memory store whose flush writes nothing.
+    // Opens (and loads) the store kept in the file at `path`. Missing file: empty store.
+    // An empty path makes an in-memory store whose flush writes nothing.
     explicit Settings(std::string path);
+    // Opens (and loads) the store kept by `storage` (null: in memory).
+    explicit Settings(std::unique_ptr<SettingsStorage> storage);
+    ~Settings();
 
     // A key that was never written, or was written with another type, reads as the
     // fallback.
@@ -25,12 +58,13 @@ public:
     void setFloat(const std::string& key, float value);
     bool contains(const std::string& key) const { return values_.count(key) != 0; }
 
-    // Writes the store if it changed since the last flush. Returns false (and logs)
-    // when the write failed; the file on disk is then the previous one, untouched.
+    // Hands the store to its storage if it changed since the last flush. Returns false
+    // (and logs) when the storage refused it; what is stored is then the previous text.
     bool flush();
 
-    const std::string& path() const { return path_; }
-    // Re-reads the file (for tests that simulate a restart).
+    // The storage's name (the file's path); "" in memory.
+    std::string path() const;
+    // Re-reads the storage (for tests that simulate a restart).
     void reload();
 
 private:
@@ -39,7 +73,7 @@ private:
         std::string text;  // value as stored
     };
     void put(const std::string& key, Entry::Type type, std::string text);
-    std::string path_;
+    std::unique_ptr<SettingsStorage> storage_;
     std::map<std::string, Entry> values_;
     bool dirty_ = false;
 };

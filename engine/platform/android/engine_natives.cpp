@@ -24,6 +24,7 @@
 #include "engine/assets.h"
 #include "engine/audio.h"
 #include "engine/director.h"
+#include "engine/host.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/settings.h"
@@ -40,53 +41,42 @@ struct HostState {
     bool haveRenderThread = false;
 
     std::function<std::unique_ptr<Renderer>()> rendererFactory;
-    std::unique_ptr<Renderer> renderer;
-    std::unique_ptr<AudioEngine> audio;
-    std::unique_ptr<Settings> settings;
+    std::unique_ptr<Host> host;  // made on the first surface
 };
 
-HostState& host() {
+HostState& state() {
     static HostState* h = new HostState();  // lives as long as the library
     return *h;
 }
 
 void becomeRenderThread() {
-    std::lock_guard<std::mutex> g(host().lock);
-    host().renderThread = std::this_thread::get_id();
-    host().haveRenderThread = true;
+    std::lock_guard<std::mutex> g(state().lock);
+    state().renderThread = std::this_thread::get_id();
+    state().haveRenderThread = true;
 }
 
-// The engine's services for the JNI host, made on the first surface.
-void ensureServices() {
-    HostState& h = host();
-    Director& d = Director::instance();
-    if (!h.renderer) {
-        h.renderer = h.rendererFactory ? h.rendererFactory() : nullptr;
-        if (!h.renderer) h.renderer = createNullRenderer();
-        d.setRenderer(h.renderer.get());
-        // A re-created surface has a new context: every handle is stale, so the
-        // renderer starts again and every texture is uploaded again in place.
-        entry::setGraphicsRestoreHooks(
-            [] {
-                Director::instance().graphicsContextLost();
-            },
-            {});
+// The engine's host for the JNI library, made on the first surface: the renderer from the
+// factory (none: the null renderer), recording audio (no Android sound backend in this
+// build: calls are kept, nothing is heard) and settings.txt in the writable directory.
+// Runs `fn` on the host once there is one (before the first surface nothing listens).
+template <class F>
+void withHost(F fn) {
+    if (state().host) fn(*state().host);
+}
+
+Host& ensureHost() {
+    HostState& h = state();
+    if (!h.host) {
+        h.host = std::make_unique<Host>();
+        if (h.rendererFactory) h.host->setRenderer(h.rendererFactory());
     }
-    if (!h.audio) {
-        // No Android sound backend in this build: calls are kept, nothing is heard.
-        h.audio = std::make_unique<RecordingAudio>();
-        d.setAudio(h.audio.get());
-    }
-    if (!h.settings) {
-        h.settings = std::make_unique<Settings>(assets::writablePath("settings.txt"));
-        d.setSettings(h.settings.get());
-    }
+    return *h.host;
 }
 
 }  // namespace
 
 void runOnRenderThread(std::function<void()> fn) {
-    HostState& h = host();
+    HostState& h = state();
     {
         std::lock_guard<std::mutex> g(h.lock);
         if (h.haveRenderThread && h.renderThread != std::this_thread::get_id()) {
@@ -100,14 +90,14 @@ void runOnRenderThread(std::function<void()> fn) {
 void runQueued() {
     std::vector<std::function<void()>> work;
     {
-        std::lock_guard<std::mutex> g(host().lock);
-        work.swap(host().queued);
+        std::lock_guard<std::mutex> g(state().lock);
+        work.swap(state().queued);
     }
     for (auto& fn : work) fn();
 }
 
 void setRendererFactory(std::function<std::unique_ptr<Renderer>()> factory) {
-    host().rendererFactory = std::move(factory);
+    state().rendererFactory = std::move(factory);
 }
 
 }  // namespace eng::android
@@ -150,8 +140,7 @@ JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeSetPaths(JNIEnv* en
 JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeSurfaceCreated(JNIEnv*, jclass, jint width, jint height) {
     android::becomeRenderThread();
     android::runQueued();
-    if (!entry::isLaunched()) android::ensureServices();
-    entry::surfaceCreated(width, height);
+    android::ensureHost().surfaceCreated(width, height);
 }
 
 JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeFrame(JNIEnv*, jclass, jfloat seconds) {
@@ -159,29 +148,29 @@ JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeFrame(JNIEnv*, jcla
     android::runQueued();
     // A host without a clock (or a broken one) gets the frame interval.
     const float dt = std::isfinite(seconds) && seconds > 0 ? seconds : Director::instance().frameInterval();
-    entry::frame(dt);
+    android::withHost([&](Host& h) { h.frame(dt); });
 }
 
 JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeTouchDown(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
-    android::runOnRenderThread([=] { entry::touchDown(id, x, y); });
+    android::runOnRenderThread([=] { android::withHost([&](Host& h) { h.touchDown(id, x, y); }); });
 }
 JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeTouchMove(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
-    android::runOnRenderThread([=] { entry::touchMove(id, x, y); });
+    android::runOnRenderThread([=] { android::withHost([&](Host& h) { h.touchMove(id, x, y); }); });
 }
 JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeTouchUp(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
-    android::runOnRenderThread([=] { entry::touchUp(id, x, y); });
+    android::runOnRenderThread([=] { android::withHost([&](Host& h) { h.touchUp(id, x, y); }); });
 }
 JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeTouchCancel(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
-    android::runOnRenderThread([=] { entry::touchCancel(id, x, y); });
+    android::runOnRenderThread([=] { android::withHost([&](Host& h) { h.touchCancel(id, x, y); }); });
 }
 JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeBackKey(JNIEnv*, jclass) {
-    android::runOnRenderThread([] { entry::backKey(); });
+    android::runOnRenderThread([] { android::withHost([](Host& h) { h.backKey(); }); });
 }
 JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativePause(JNIEnv*, jclass) {
-    android::runOnRenderThread([] { entry::pause(); });
+    android::runOnRenderThread([] { android::withHost([](Host& h) { h.pause(); }); });
 }
 JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeResume(JNIEnv*, jclass) {
-    android::runOnRenderThread([] { entry::resume(); });
+    android::runOnRenderThread([] { android::withHost([](Host& h) { h.resume(); }); });
 }
 
 JNIEXPORT jint JNICALL Java_org_salon_engine_EngineLib_nativeDeviceLanguage(JNIEnv*, jclass) {

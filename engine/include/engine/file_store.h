@@ -1,0 +1,66 @@
+// The host's files. Everything the engine reads or writes on disk - assets, settings,
+// captures, the decoded-picture cache - goes through the file store the host installed,
+// so a host whose files are not a local POSIX tree (a browser's store, an app package)
+// gives its own. The default is the local file system (`localFileStore`).
+//
+// Paths are the store's own strings ('/'-separated). Asset names are checked before they
+// become paths (assets.h); a store does not check names. One thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class FileStore {
+public:
+    virtual ~FileStore() = default;
+
+    struct Info {
+        enum class Kind { None, File, Directory, Other } kind = Kind::None;
+        uint64_t size = 0;  // of a File
+    };
+    // What is at `path`, links followed.
+    virtual Info stat(const std::string& path) = 0;
+    // The absolute path with every link resolved; nullopt when it does not exist.
+    virtual std::optional<std::string> realPath(const std::string& path) = 0;
+
+    // The first `maxBytes` bytes (all of a smaller file) of the regular file at `path`.
+    // Never blocks on anything but a regular file (a FIFO or a device is refused).
+    // nullopt when missing, not a regular file or unreadable, with the reason in `error`
+    // ("not found" for a missing file) when given; nothing is logged.
+    virtual std::optional<std::string> read(const std::string& path, size_t maxBytes,
+                                            std::string* error = nullptr) = 0;
+    // Replaces the file at `path` so that a reader (or a crash) sees the old or the new
+    // bytes, never a mix. False with one log line on failure (the old file untouched).
+    virtual bool writeAtomic(const std::string& path, const void* bytes, size_t size) = 0;
+
+    // mkdir -p (mode 0700 for what it makes); true when the directory exists afterwards.
+    virtual bool makeDirs(const std::string& dir) = 0;
+    virtual bool remove(const std::string& path) = 0;
+    virtual bool rename(const std::string& from, const std::string& to) = 0;
+    // Names in a directory (no "." or ".."), in no particular order; empty when none.
+    virtual std::vector<std::string> list(const std::string& dir) = 0;
+
+    // The per-user folders this host offers, "" when it has none: the data folder
+    // (settings, captures) and the cache folder (what can be made again).
+    virtual std::string userDataDir() = 0;
+    virtual std::string userCacheDir() = 0;
+};
+
+// The local file system. Data: $XDG_DATA_HOME/salon (when absolute), else
+// ~/.local/share/salon; cache: $XDG_CACHE_HOME/salon, else ~/.cache/salon. Atomic writes
+// go through a locked temporary in the same folder, fsync, rename and a folder fsync;
+// temporaries left by a killed writer are swept before a path's first write.
+std::unique_ptr<FileStore> localFileStore();
+
+// The store in use (the local one unless a host set another). Set it before anything
+// reads a file; nullptr restores the local one.
+FileStore& fileStore();
+void setFileStore(std::unique_ptr<FileStore> store);
+
+}  // namespace eng

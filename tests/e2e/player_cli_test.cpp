@@ -1,0 +1,145 @@
+// The salon player's command line, run as a child process: what it refuses (exit 2 with a
+// message), what it plays, and that a lost screenshot or recording fails the run.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string output;  // stdout and stderr together
+};
+
+class PlayerCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/salon-cli-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        tmp_ = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(tmp_, ec);
+    }
+
+    // Runs the player with `args` (each quoted for the shell) in a temporary home.
+    Outcome run(const std::vector<std::string>& args) {
+        std::string cmd = "env HOME='" + tmp_ + "' XDG_CACHE_HOME='" + tmp_ + "/cache' XDG_DATA_HOME='" + tmp_ +
+                          "/data' '" + std::string(SALON_BINARY_DIR) + "/apps/player/salon'";
+        for (const std::string& a : args) cmd += " '" + a + "'";
+        cmd += " 2>&1";
+        Outcome r;
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return r;
+        std::array<char, 4096> buf;
+        size_t n;
+        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+        const int st = pclose(p);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return r;
+    }
+    std::string write(const std::string& name, const std::string& text) {
+        const std::string path = tmp_ + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+    std::string tmp_;
+};
+
+TEST_F(PlayerCli, RefusesBadValuesWithExitTwoAndAMessage) {
+    fs::create_directories(tmp_ + "/a-folder");
+    const std::string big = tmp_ + "/big.txt";
+    fs::resize_file(write("big.txt", ""), (16u << 20) + 1);
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--seconds", "inf"}, "--seconds wants"},
+        {{"--seconds", "1e308"}, "--seconds wants"},
+        {{"--seconds", "nan"}, "--seconds wants"},
+        {{"--seconds", "-1"}, "--seconds wants"},
+        {{"--seed", "-1"}, "--seed wants"},
+        {{"--seed", "4294967296"}, "--seed wants"},
+        {{"--seed", "12abc"}, "--seed wants"},
+        {{"--frame", "0x10"}, "--frame wants"},
+        {{"--script", "/dev/zero"}, "not a regular file"},
+        {{"--script", tmp_ + "/a-folder"}, "not a regular file"},
+        {{"--script", tmp_ + "/none.txt"}, "not there"},
+        {{"--script", big}, "larger than"},
+        {{"--script", write("bad.txt", "wait 1\njump\n")}, "line 2: unknown command"},
+        {{"--shots", "/dev/null/shots"}, "cannot make the screenshot folder"},
+        {{"--log-file", "/dev/null/log"}, "cannot open the log file"},
+        {{"--bogus"}, "unknown option"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "") << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
+}
+
+TEST_F(PlayerCli, VersionAndHelpExitZero) {
+    const Outcome v = run({"--version"});
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.output.rfind("salon ", 0), 0u) << v.output;
+    const Outcome h = run({"--help"});
+    EXPECT_EQ(h.status, 0);
+    EXPECT_NE(h.output.find("--verbose"), std::string::npos);
+}
+
+TEST_F(PlayerCli, ALocaleNameAsLangPicksTheLanguageAsLangDoes) {
+    const Outcome code = run({"--headless", "--seconds", "0.05", "-v", "--lang", "fr"});
+    const Outcome locale = run({"--headless", "--seconds", "0.05", "-v", "--lang", "fr_FR.UTF-8"});
+    ASSERT_EQ(code.status, 0) << code.output;
+    ASSERT_EQ(locale.status, 0) << locale.output;
+    EXPECT_NE(code.output.find("host: call_multilang 19"), std::string::npos) << code.output;
+    EXPECT_NE(locale.output.find("host: call_multilang 19"), std::string::npos) << locale.output;
+}
+
+TEST_F(PlayerCli, InformationLinesShowOnlyWhenVerboseAndAlwaysReachTheLogFile) {
+    const std::string log = tmp_ + "/salon.log";
+    const Outcome quiet = run({"--headless", "--seconds", "0.05", "--log-file", log});
+    ASSERT_EQ(quiet.status, 0) << quiet.output;
+    EXPECT_EQ(quiet.output.find("I/"), std::string::npos) << quiet.output;
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("I/game: host: call_multilang"), std::string::npos) << text;
+}
+
+TEST_F(PlayerCli, HeadlessRecordingWritesTheScriptedPlay) {
+    const std::string script = write("play.txt", "wait 0.1\ntap 384 512\nback\n");
+    const std::string record = tmp_ + "/recorded.txt";
+    const Outcome r = run({"--headless", "--script", script, "--record", record});
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::ifstream in(record);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("down 384.0 512.0"), std::string::npos) << text;
+    EXPECT_NE(text.find("up 384.0 512.0"), std::string::npos) << text;
+    EXPECT_NE(text.find("back"), std::string::npos) << text;
+}
+
+TEST_F(PlayerCli, ALostScreenshotFailsTheRun) {
+    const std::string shots = tmp_ + "/shots";
+    fs::create_directories(shots + "/last.png");  // a folder where the last frame's picture goes
+    const Outcome r = run({"--headless", "--seconds", "0.05", "--shots", shots});
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("could not be saved"), std::string::npos) << r.output;
+}
+
+TEST_F(PlayerCli, DecodedPicturesGoToTheUsersCacheNotBesideThePack) {
+    const Outcome r = run({"--headless", "--seconds", "0.05"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_FALSE(fs::is_empty(tmp_ + "/cache/salon/decoded"));
+}
+
+}  // namespace
