@@ -1,11 +1,10 @@
 // The reading rules of the panel configuration files.
 #include "ConfigValues.h"
 
-#include <charconv>
 #include <climits>
 #include <cstdio>
-#include <system_error>
 
+#include "engine/numbers.h"
 #include "engine/plist.h"
 
 bool ConfigValues::textOf(const eng::PlistValue& value, std::string& out) {
@@ -17,12 +16,9 @@ bool ConfigValues::textOf(const eng::PlistValue& value, std::string& out) {
             out = value.integerIsUnsigned() ? std::to_string(value.asUnsigned())
                                             : std::to_string(value.asInteger());
             return true;
-        case eng::PlistValue::Type::Real: {
-            char buf[64];
-            const auto r = std::to_chars(buf, buf + sizeof buf, value.asReal());
-            out.assign(buf, r.ec == std::errc() ? r.ptr : buf);
+        case eng::PlistValue::Type::Real:
+            out = eng::num::format(value.asReal());
             return true;
-        }
         case eng::PlistValue::Type::Boolean:
             out = value.asBoolean() ? "1" : "0";
             return true;

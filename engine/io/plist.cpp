@@ -7,7 +7,6 @@
 
 #include <cassert>
 #include <cctype>
-#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +16,7 @@
 
 #include "engine/assets.h"
 #include "engine/log.h"
+#include "engine/numbers.h"
 
 namespace eng {
 
@@ -225,16 +225,10 @@ std::optional<double> parseDecimal(std::string_view s) {
     if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
     if (digits.empty() || !(std::isdigit(static_cast<unsigned char>(digits.front())) || digits.front() == '.'))
         return std::nullopt;  // refuses "inf", "nan", hex forms and doubled signs
-    if (s.front() == '+') s.remove_prefix(1);  // from_chars takes no '+'
+    if (s.front() == '+') s.remove_prefix(1);  // the number module takes no '+'
     double d = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), d, std::chars_format::general);
-    if (r.ptr != s.data() + s.size()) return std::nullopt;
-    if (r.ec == std::errc::result_out_of_range) {
-        // Exponent beyond double: the C library gives the saturated value.
-        const std::string copy(s);
-        return std::strtod(copy.c_str(), nullptr);
-    }
-    if (r.ec != std::errc()) return std::nullopt;
+    // An exponent beyond double gives the saturated value (+-infinity, 0), as strtod does.
+    if (!num::parseSaturating(s, d)) return std::nullopt;
     return d;
 }
 
@@ -464,8 +458,7 @@ private:
             t.remove_prefix(2);
         }
         uint64_t magnitude = 0;
-        const auto r = std::from_chars(t.data(), t.data() + t.size(), magnitude, base);
-        if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size())
+        if (!num::parse(t, magnitude, base))
             return fail("bad <integer> '" + s.substr(0, 40) + "'");
         if (negative) {
             const uint64_t limit = static_cast<uint64_t>(INT64_MAX) + 1;

@@ -4,11 +4,10 @@
 // the file), otherwise a region name. Numbers are clamped to int range; nothing is sized
 // from a number in the file.
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 
+#include "engine/numbers.h"
 #include "engine/skeleton.h"
 
 namespace eng {
@@ -45,13 +44,13 @@ std::vector<std::string_view> splitValues(std::string_view v) {
     return out;
 }
 
+// A decimal number, optionally signed with '+' or '-'; an exponent below the double range
+// reads 0, above it or "inf" / "nan" is no number.
 std::optional<double> toNumber(std::string_view s) {
     if (s.empty() || s.size() > 64) return std::nullopt;
-    const std::string buf(s);
-    char* end = nullptr;
-    errno = 0;
-    const double d = std::strtod(buf.c_str(), &end);
-    if (end == buf.c_str() || *end != '\0' || !std::isfinite(d)) return std::nullopt;
+    if (s.size() > 1 && s.front() == '+' && s[1] != '-') s.remove_prefix(1);
+    double d = 0;
+    if (!num::parseSaturating(s, d) || !std::isfinite(d)) return std::nullopt;
     return d;
 }
 
