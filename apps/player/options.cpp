@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/numbers.h"
+
 namespace salon::player {
 
 const char* usage() {
@@ -99,10 +101,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         } else if (a == "--seconds") {
             const char* v = value();
             if (!v) return std::nullopt;
-            char* end = nullptr;
-            o.seconds = std::strtod(v, &end);
             // Refuses "inf", "nan" and runs of absurd length.
-            if (!*v || *end || !(o.seconds >= 0 && o.seconds <= kMaxSeconds)) {
+            if (!eng::num::parse(v, o.seconds) || !(o.seconds >= 0 && o.seconds <= kMaxSeconds)) {
                 error = "--seconds wants a number of seconds from 0 to 86400, not \"" + std::string(v) + "\"";
                 return std::nullopt;
             }

@@ -13,7 +13,6 @@
 #include <zlib.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "engine/assets.h"
 #include "engine/file_store.h"
 #include "engine/log.h"
+#include "engine/numbers.h"
 
 namespace eng {
 
@@ -76,9 +76,7 @@ bool unescapeKey(std::string_view in, std::string& out) {
 
 template <typename T>
 bool parseWhole(std::string_view s, T& v) {
-    if (s.empty()) return false;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+    return num::parse(s, v);
 }
 
 bool parseFloatText(std::string_view s, float& v) {
@@ -103,9 +101,7 @@ bool parseFloatText(std::string_view s, float& v) {
 std::string formatFloat(float f) {
     if (std::isnan(f)) return "nan";
     if (std::isinf(f)) return f > 0 ? "inf" : "-inf";
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, f);  // shortest round-trip form
-    return std::string(buf, r.ptr);
+    return num::format(f);  // shortest round-trip form
 }
 
 bool validValue(char type, std::string_view value) {
@@ -165,8 +161,7 @@ bool parseInto(const std::string& content, std::map<std::string, std::string>& t
     if (rest.size() != 8) return false;
     for (char c : rest)
         if (hexDigit(c) < 0 || (c >= 'A' && c <= 'F')) return false;
-    const auto r = std::from_chars(rest.data(), rest.data() + rest.size(), crc, 16);
-    if (r.ec != std::errc()) return false;
+    if (!num::parse(rest, crc, 16)) return false;
     const std::string_view body(content.data() + headerEnd + 1, content.size() - headerEnd - 1);
     if (body.size() != fields[1] || checksum(body) != crc) return false;
 
