@@ -1,0 +1,124 @@
+// The game in the browser: one eng::Host driven by the web platform (engine/platform/web),
+// with the browser's services: the data package mounted at /pack, settings in IndexedDB,
+// Web Audio, the console log, and the page's share sheet for captures. web/page.js loads
+// this program once the data package and the user's settings are in, and reads what it
+// reports (ready, or why the game cannot start) to show it on the page.
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "AppDelegate.h"
+#include "HostBridge.h"
+#include "engine/application.h"
+#include "engine/assets.h"
+#include "engine/audio.h"
+#include "engine/file_store.h"
+#include "engine/host.h"
+#include "engine/log.h"
+#include "engine/random.h"
+#include "engine/settings.h"
+#include "test_mode.h"
+#include "web_audio.h"
+#include "web_bridge.h"
+#include "web_platform.h"
+#include "web_services.h"
+
+namespace {
+
+// Where the data package puts the pack (scripts/web packages it so).
+constexpr const char* kPackDir = "/pack";
+
+// clang-format off
+// What the page asked for (web/page.js): test mode, seed, language, frame size, log level.
+EM_JS(int, salon_option_int, (const char* name, int fallback), {
+    var o = Module['salonOptions'] || {};
+    var v = o[UTF8ToString(name)];
+    return typeof v === 'number' && isFinite(v) ? v | 0 : (typeof v === 'boolean' ? (v ? 1 : 0) : fallback);
+});
+EM_JS(char*, salon_option_text, (const char* name), {
+    var o = Module['salonOptions'] || {};
+    var v = o[UTF8ToString(name)];
+    return stringToNewUTF8(typeof v === "string" ? v : "");
+});
+EM_JS(void, salon_page_ready, (int test), {
+    if (Module['salonPage'] && Module['salonPage'].ready) Module['salonPage'].ready(!!test);
+});
+EM_JS(void, salon_page_fail, (const char* why), {
+    var text = UTF8ToString(why);
+    if (Module['salonPage'] && Module['salonPage'].fail) Module['salonPage'].fail(text);
+    else console.error(text);
+});
+// clang-format on
+
+std::string optionText(const char* name) {
+    char* s = salon_option_text(name);
+    std::string out = s ? s : "";
+    std::free(s);
+    return out;
+}
+
+eng::LogLevel logLevel(const std::string& name) {
+    if (name == "debug") return eng::LogLevel::Debug;
+    if (name == "info") return eng::LogLevel::Info;
+    if (name == "error") return eng::LogLevel::Error;
+    return eng::LogLevel::Warning;
+}
+
+// Lives as long as the page.
+struct Page {
+    eng::Host host;
+    eng::web::WebPlatform* platform = nullptr;
+    std::unique_ptr<eng::web::WebPlatform> ownedPlatform;
+    salon::web::WebHostBridge bridge{platform};
+};
+
+}  // namespace
+
+int main() {
+    eng::web::installConsoleLogSink();
+    eng::logSetConsoleLevel(logLevel(optionText("log")));
+
+    // Files: the pack read-only in memory, the user's folder on IndexedDB.
+    const std::string data = eng::web::persistentDir();
+    eng::setFileStore(eng::web::webFileStore(data));
+    if (const std::string why = eng::web::persistentLoadError(); !why.empty())
+        ENG_LOGW("settings: the browser's store cannot be read (%s); settings last for this visit only",
+                 why.c_str());
+    eng::assets::setRoots({kPackDir});
+    eng::assets::setWritableDir(data);
+
+    const bool test = salon_option_int("test", 0) != 0;
+    eng::random::seed(static_cast<uint32_t>(salon_option_int("seed", 1)));
+    const std::string lang = eng::languageCodeFromLocale(optionText("lang"));
+    eng::Application::setLanguageCodeProvider([lang] { return lang; });
+    AppDelegate::install();
+
+    auto* page = new Page();  // never freed: the page's life is the program's
+    HostBridge::set(&page->bridge);
+    eng::Host& host = page->host;
+    host.setSettings(std::make_unique<eng::Settings>(
+        eng::web::webSettingsStorage(eng::assets::writablePath("settings.txt"))));
+    std::unique_ptr<eng::AudioEngine> audio = eng::web::createWebAudio();
+    host.setAudio(audio ? std::move(audio) : std::make_unique<eng::RecordingAudio>());
+
+    eng::web::PlatformOptions options;
+    options.frameWidth = salon_option_int("frameWidth", 768);
+    options.frameHeight = salon_option_int("frameHeight", 1024);
+    options.exactFramePixels = test;
+    page->ownedPlatform = eng::web::WebPlatform::create(host, options);
+    page->platform = page->ownedPlatform.get();
+    if (!page->platform) {
+        salon_page_fail("This browser cannot show the game: WebGL is not available or is switched off.");
+        return 0;
+    }
+    if (test) salon::web::installTestMode(host, *page->platform, page->bridge);
+    if (!page->platform->start()) {
+        salon_page_fail("The game could not start. Reloading the page may help.");
+        return 0;
+    }
+    if (!test) page->platform->runLoop();
+    salon_page_ready(test ? 1 : 0);
+    return 0;
+}

@@ -1,0 +1,167 @@
+// The page's test mode (see test_mode.h).
+#include "test_mode.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "AndroidJNI.h"
+#include "engine/assets.h"
+#include "engine/director.h"
+#include "engine/host.h"
+#include "engine/image.h"
+#include "engine/log.h"
+#include "engine/renderer.h"
+#include "engine/settings.h"
+#include "script.h"
+#include "web_bridge.h"
+#include "web_platform.h"
+
+namespace salon::web {
+
+namespace {
+
+constexpr float kDt = 1.0f / 60;
+constexpr int kTailFrames = 60;  // the headless player's second after a script's last command
+
+// clang-format off
+EM_JS(void, salon_test_shot, (const char* name, const void* bytes, int length), {
+    var t = Module['salonTest'];
+    if (t) t.shots[UTF8ToString(name)] = HEAPU8.slice(bytes, bytes + length);
+});
+// clang-format on
+
+char* newString(const std::string& s) {
+    char* out = static_cast<char*>(std::malloc(s.size() + 1));
+    if (out) std::memcpy(out, s.c_str(), s.size() + 1);
+    return out;
+}
+
+// Script events into the host, in design coordinates through the view-pixel path, as the
+// headless player feeds them; shots are taken after the frame that asked for them.
+class TestInput final : public salon::player::ScriptRunner::Sink {
+public:
+    explicit TestInput(eng::Host& host) : host_(host) {}
+    void down(float x, float y) override { touch('d', x, y); }
+    void move(float x, float y) override { touch('m', x, y); }
+    void up(float x, float y) override { touch('u', x, y); }
+    void back() override { host_.backKey(); }
+    void banner(int n) override { AndroidJNI::ScaleMyView(std::to_string(n)); }
+    void shot(const std::string& name) override { pendingShot_ = name; }
+
+    void afterFrame() {
+        if (pendingShot_.empty()) return;
+        capture(pendingShot_);
+        pendingShot_.clear();
+    }
+    void capture(const std::string& name) {
+        eng::Image img;
+        eng::Renderer* r = host_.renderer();
+        if (!r || !r->readFrame(img)) {
+            ENG_LOGE("test: cannot read the frame for the shot %s", name.c_str());
+            return;
+        }
+        const std::vector<uint8_t> png = eng::image::encodePng(img, eng::image::PngCompression::Fast);
+        salon_test_shot(name.c_str(), png.data(), static_cast<int>(png.size()));
+    }
+
+private:
+    void touch(char kind, float x, float y) {
+        const eng::Vec2 v = eng::Director::instance().designToView({x, y});
+        if (kind == 'd') host_.touchDown(1, v.x, v.y);
+        if (kind == 'm') host_.touchMove(1, v.x, v.y);
+        if (kind == 'u') host_.touchUp(1, v.x, v.y);
+    }
+    eng::Host& host_;
+    std::string pendingShot_;
+};
+
+struct TestState {
+    eng::Host* host = nullptr;
+    eng::web::WebPlatform* platform = nullptr;
+    const WebHostBridge* bridge = nullptr;
+    std::unique_ptr<TestInput> input;
+    std::unique_ptr<salon::player::ScriptRunner> runner;
+    bool scriptMore = false;
+    int tail = 0;
+};
+
+TestState g_test;
+
+}  // namespace
+
+void installTestMode(eng::Host& host, eng::web::WebPlatform& platform, const WebHostBridge& bridge) {
+    g_test.host = &host;
+    g_test.platform = &platform;
+    g_test.bridge = &bridge;
+    g_test.input = std::make_unique<TestInput>(host);
+    platform.beforeFrame = [] {
+        if (!g_test.runner) return;
+        g_test.scriptMore = g_test.runner->frame();
+        if (!g_test.scriptMore && g_test.tail > 0) --g_test.tail;
+    };
+    platform.afterFrame = [] { g_test.input->afterFrame(); };
+}
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char* salon_test_load_script(const char* text) {
+    if (!g_test.input) return newString("the page is not in test mode");
+    salon::player::ParseResult r = salon::player::parseScript(text ? text : "");
+    if (!r.ok()) return newString(r.error);
+    g_test.runner = std::make_unique<salon::player::ScriptRunner>(std::move(r.commands), *g_test.input);
+    g_test.scriptMore = true;
+    g_test.tail = kTailFrames;
+    return newString("");
+}
+
+EMSCRIPTEN_KEEPALIVE int salon_test_script_done() {
+    return g_test.runner && !g_test.scriptMore && g_test.tail <= 0 ? 1 : 0;
+}
+
+// Stops early at the frame that ends a script, so that a run in chunks ends where the
+// headless player's run ends.
+EMSCRIPTEN_KEEPALIVE int salon_test_step(int frames) {
+    if (!g_test.platform) return 0;
+    const bool wasDone = salon_test_script_done() != 0;
+    int run = 0;
+    while (run < frames && !g_test.platform->contextLost()) {
+        g_test.platform->frame(kDt);
+        ++run;
+        if (!wasDone && salon_test_script_done()) break;
+    }
+    return run;
+}
+
+EMSCRIPTEN_KEEPALIVE void salon_test_capture(const char* name) {
+    if (g_test.input) g_test.input->capture(name ? name : "capture");
+}
+
+EMSCRIPTEN_KEEPALIVE double salon_test_frames() {
+    return static_cast<double>(eng::Director::instance().frameCount());
+}
+
+EMSCRIPTEN_KEEPALIVE double salon_test_time() { return eng::Director::instance().time(); }
+
+EMSCRIPTEN_KEEPALIVE int salon_test_setting_int(const char* key, int fallback) {
+    return eng::Director::instance().settings().getInt(key ? key : "", fallback);
+}
+
+EMSCRIPTEN_KEEPALIVE int salon_test_setting_bool(const char* key, int fallback) {
+    return eng::Director::instance().settings().getBool(key ? key : "", fallback != 0) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE char* salon_test_missing_assets() {
+    std::string out;
+    for (const std::string& name : eng::assets::missing()) out += name + "\n";
+    return newString(out);
+}
+
+EMSCRIPTEN_KEEPALIVE int salon_test_shares() { return g_test.bridge ? g_test.bridge->shares() : 0; }
+
+}  // extern "C"
+
+}  // namespace salon::web

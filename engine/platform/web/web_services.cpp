@@ -1,0 +1,109 @@
+// The browser's file store, settings storage and log sink (see web_services.h).
+#include "web_services.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+
+#include "engine/file_store.h"
+#include "engine/log.h"
+#include "engine/settings.h"
+
+namespace eng::web {
+
+namespace {
+
+// clang-format off
+EM_JS(char*, salon_persistent_dir, (), {
+    return stringToNewUTF8(Module["salonStorage"] ? Module["salonStorage"].dir : "");
+});
+EM_JS(char*, salon_persistent_load_error, (), {
+    var s = Module['salonStorage'];
+    return stringToNewUTF8(s ? s.loadError : 'the start-up code did not run');
+});
+EM_JS(void, salon_persistent_sync, (), {
+    if (Module['salonStorage']) Module['salonStorage'].sync();
+});
+EM_JS(void, salon_console_line, (int level, const char* tag, const char* text), {
+    var line = UTF8ToString(tag) + ': ' + UTF8ToString(text);
+    if (level >= 3) console.error(line);
+    else if (level == 2) console.warn(line);
+    else if (level == 1) console.log(line);
+    else console.debug(line);
+});
+// clang-format on
+
+std::string takeString(char* s) {
+    std::string out = s ? s : "";
+    std::free(s);
+    return out;
+}
+
+// The local store with the browser's folders.
+class WebFileStore final : public FileStore {
+public:
+    explicit WebFileStore(std::string dataDir) : local_(localFileStore()), dataDir_(std::move(dataDir)) {}
+
+    Info stat(const std::string& path) override { return local_->stat(path); }
+    std::optional<std::string> realPath(const std::string& path) override { return local_->realPath(path); }
+    std::optional<std::string> read(const std::string& path, size_t maxBytes, std::string* error) override {
+        return local_->read(path, maxBytes, error);
+    }
+    bool writeAtomic(const std::string& path, const void* bytes, size_t size) override {
+        return local_->writeAtomic(path, bytes, size);
+    }
+    bool makeDirs(const std::string& dir) override { return local_->makeDirs(dir); }
+    bool remove(const std::string& path) override { return local_->remove(path); }
+    bool rename(const std::string& from, const std::string& to) override { return local_->rename(from, to); }
+    std::vector<std::string> list(const std::string& dir) override { return local_->list(dir); }
+    std::string userDataDir() override { return dataDir_; }
+    std::string userCacheDir() override { return {}; }
+
+private:
+    std::unique_ptr<FileStore> local_;
+    std::string dataDir_;
+};
+
+// The file storage, then a sync of the folder to IndexedDB after every change.
+class SyncedStorage final : public SettingsStorage {
+public:
+    explicit SyncedStorage(std::string path) : file_(fileSettingsStorage(std::move(path))) {}
+
+    Loaded load() override { return file_->load(); }
+    void setAside(const char* why) override {
+        file_->setAside(why);
+        syncPersistentDir();
+    }
+    bool commit(const std::string& text) override {
+        if (!file_->commit(text)) return false;
+        syncPersistentDir();
+        return true;
+    }
+    std::string name() const override { return file_->name(); }
+
+private:
+    std::unique_ptr<SettingsStorage> file_;
+};
+
+}  // namespace
+
+std::string persistentDir() { return takeString(salon_persistent_dir()); }
+std::string persistentLoadError() { return takeString(salon_persistent_load_error()); }
+
+std::unique_ptr<FileStore> webFileStore(std::string dataDir) {
+    return std::make_unique<WebFileStore>(std::move(dataDir));
+}
+
+std::unique_ptr<SettingsStorage> webSettingsStorage(std::string path) {
+    return std::make_unique<SyncedStorage>(std::move(path));
+}
+
+void syncPersistentDir() { salon_persistent_sync(); }
+
+void installConsoleLogSink() {
+    logSetSink([](const LogLine& line) {
+        salon_console_line(static_cast<int>(line.level), line.tag.c_str(), line.text.c_str());
+    });
+}
+
+}  // namespace eng::web
