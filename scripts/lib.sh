@@ -3,9 +3,9 @@
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
-# build_tree DIR [cmake options...]: configure when the tree is new or its options
-# changed, then build with every core. Returns the build's own status.
-build_tree() {
+# configure_tree DIR [cmake options...]: configure when the tree is new or its options
+# changed (CONFIGURE names another configure command, e.g. "emcmake cmake").
+configure_tree() {
   local dir="$1"; shift
   local opts=("$@")
   [[ "${CI:-}" == "true" ]] && opts+=(-DWERROR=ON)
@@ -18,9 +18,18 @@ build_tree() {
     # --fresh: an option dropped from the list must not live on in the old cache.
     local fresh=()
     [[ -f "$dir/CMakeCache.txt" ]] && fresh=(--fresh)
-    cmake "${fresh[@]}" -S "$root" -B "$dir" "${opts[@]}" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+    local configure=(cmake)
+    [[ -n "${CONFIGURE:-}" ]] && read -r -a configure <<<"$CONFIGURE"
+    "${configure[@]}" "${fresh[@]}" -S "$root" -B "$dir" "${opts[@]}" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
     printf '%s' "$wanted" >"$stamp"
   fi
+}
+
+# build_tree DIR [cmake options...]: configure_tree, then build with every core. Returns
+# the build's own status.
+build_tree() {
+  local dir="$1"
+  configure_tree "$@" || return 1
   echo "== build $dir ($jobs jobs)"
   # The progress lines are dropped; grep finding nothing is not a failure.
   cmake --build "$dir" -j "$jobs" -- --no-print-directory 2>&1 | { grep -vE '^\[ *[0-9]+%\]' || true; }
