@@ -152,11 +152,12 @@ void PackSource::readIndex() {
     if (read_) return;
     read_ = true;
     const std::string indexName = folder_ + "/" + kPackFontIndex;
-    const auto text = assets::read(indexName);
-    if (!text) {
+    if (!assets::exists(indexName)) {
         ENG_LOGE("text: no font index %s in the asset roots; no text can be drawn", indexName.c_str());
         return;
     }
+    const auto text = assets::read(indexName);
+    if (!text) return;  // logged by the lookup
     std::istringstream in(*text);
     int number = 0;
     for (std::string line; std::getline(in, line);) {
