@@ -64,22 +64,6 @@ public:
     }
 };
 
-// A layout as text: every glyph's id, face, position and advance, and the line box.
-std::string describe(const TextLayout& l) {
-    std::ostringstream s;
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "w %.4f asc %.4f desc %.4f rtl %d missing %d |", l.width, l.ascent, l.descent,
-                  l.rightToLeft ? 1 : 0, l.missing);
-    s << buf;
-    for (const auto& g : l.glyphs) {
-        const FaceInfo& f = faceInfo(*l.faces[g.face]);
-        std::snprintf(buf, sizeof buf, " %u@%s/%s x%.4f y%.4f a%.4f c%u;", g.id, f.family.c_str(), f.style.c_str(),
-                      g.x, g.y, g.advance, g.cluster);
-        s << buf;
-    }
-    return s.str();
-}
-
 TextStyle style(const std::string& font, float size = 30) {
     TextStyle s;
     s.font = font;
@@ -171,6 +155,22 @@ TEST(PackFontIndex, AMissingIndexDrawsNothingWithOneLogLine) {
 #if ENGINE_HAVE_FONTCONFIG
 
 namespace {
+
+// A layout as text: every glyph's id, face, position and advance, and the line box.
+std::string describe(const TextLayout& l) {
+    std::ostringstream s;
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "w %.4f asc %.4f desc %.4f rtl %d missing %d |", l.width, l.ascent, l.descent,
+                  l.rightToLeft ? 1 : 0, l.missing);
+    s << buf;
+    for (const auto& g : l.glyphs) {
+        const FaceInfo& f = faceInfo(*l.faces[g.face]);
+        std::snprintf(buf, sizeof buf, " %u@%s/%s x%.4f y%.4f a%.4f c%u;", g.id, f.family.c_str(), f.style.c_str(),
+                      g.x, g.y, g.advance, g.cluster);
+        s << buf;
+    }
+    return s.str();
+}
 
 // An installed face through the fontconfig source; nullopt when the family is not there.
 std::optional<FaceInfo> installed(const std::string& name) {
