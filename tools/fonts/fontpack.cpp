@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -24,20 +23,12 @@
 #include "engine/font_source.h"
 #include "engine/plist.h"
 #include "../assetgen/spawn.h"
+#include "../assetgen/util.h"
 #include "text/utf8.h"
 
 namespace fontpack {
 
 namespace {
-
-std::optional<std::string> readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return s.str();
-}
 
 void collect(const eng::PlistValue& v, std::vector<std::string>& out) {
     if (v.isString()) {
@@ -132,7 +123,7 @@ void addShapingChars(const std::vector<uint32_t>& cluster, std::set<uint32_t>& o
 
 bool readStrings(const std::string& planPath, const std::string& assetsDir, std::vector<Item>& out,
                  std::string* err) {
-    const auto plan = readWhole(planPath);
+    const auto plan = assetgen::readFile(planPath);
     if (!plan) {
         *err = "cannot read " + planPath;
         return false;
@@ -162,7 +153,7 @@ bool readStrings(const std::string& planPath, const std::string& assetsDir, std:
         }
         auto it = lists.find(f[1]);
         if (it == lists.end()) {
-            const auto text = readWhole(assetsDir + "/" + f[1]);
+            const auto text = assetgen::readFile(assetsDir + "/" + f[1]);
             if (!text) {
                 *err = at + "cannot read " + assetsDir + "/" + f[1];
                 return false;
@@ -286,7 +277,7 @@ bool writePack(const std::vector<UsedFace>& faces, const Options& options, std::
         const Written& w = written[i];
         const std::string target = dir + "/" + w.file;
         if (!w.subset) {
-            const auto bytes = readWhole(face.info.file);
+            const auto bytes = assetgen::readFile(face.info.file);
             if (!bytes || !eng::writeFileAtomic(target, bytes->data(), bytes->size()))
                 errors[i] = "cannot copy " + face.info.file + " to " + target;
             return;
