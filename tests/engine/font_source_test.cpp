@@ -403,7 +403,7 @@ TEST(FontPackTool, EveryGameStringLaysOutAsWithFontconfig) {
     ASSERT_FALSE(written.empty());
     size_t total = 0;
     for (const auto& w : written) {
-        total += w.bytes;
+        if (!w.shared) total += w.bytes;
         EXPECT_EQ(w.subset, options.subset) << w.file;
     }
     if (options.subset) {

@@ -100,8 +100,11 @@ void addShapingChars(const std::vector<uint32_t>& cluster, std::set<uint32_t>& o
         const uint32_t cp = todo.back();
         todo.pop_back();
         if (!out.insert(cp).second) continue;
+        // Hangul syllables are drawn whole when the face has them (their jamo only for
+        // syllables it lacks), so their decompositions are left out.
+        const bool hangulSyllable = cp >= 0xAC00 && cp <= 0xD7A3;
         hb_codepoint_t a = 0, b = 0;
-        if (hb_unicode_decompose(uf, cp, &a, &b)) {
+        if (!hangulSyllable && hb_unicode_decompose(uf, cp, &a, &b)) {
             todo.push_back(a);
             if (b) todo.push_back(b);
         }
@@ -239,9 +242,11 @@ bool writePack(const std::vector<UsedFace>& faces, const Options& options, std::
         return false;
     }
 
-    // What to make of each face, and its name in the folder.
+    // What to make of each face, and its name in the folder. Faces of one file copied whole
+    // share one copy.
     written.assign(faces.size(), {});
     std::set<std::string> names;
+    std::map<std::string, std::string> wholeCopies;  // source file -> name in the folder
     for (size_t i = 0; i < faces.size(); ++i) {
         const UsedFace& face = faces[i];
         Written& w = written[i];
@@ -258,6 +263,14 @@ bool writePack(const std::vector<UsedFace>& faces, const Options& options, std::
         w.subset = options.subset && large && !instance && !face.chars.empty();
         if (large && instance && options.subset)
             std::fprintf(stderr, "fontpack: %s is a named instance of a variable font: copied whole\n", w.source.c_str());
+        if (!w.subset) {
+            auto copied = wholeCopies.find(face.info.file);
+            if (copied != wholeCopies.end()) {
+                w.file = copied->second;
+                w.shared = true;
+                continue;
+            }
+        }
         std::string name = w.subset && !facts->postscript.empty()
                                ? facts->postscript + (facts->cff ? ".otf" : ".ttf")
                                : baseName(face.info.file);
@@ -268,42 +281,54 @@ bool writePack(const std::vector<UsedFace>& faces, const Options& options, std::
         }
         names.insert(name);
         w.file = name;
+        if (!w.subset) wholeCopies.emplace(face.info.file, name);
     }
 
-    // The files, several at a time (pyftsubset takes a second or two on a large face).
+    // Whole faces copied, and the character lists of the faces to cut down, here (the
+    // atomic writer is for one thread); then pyftsubset runs several at a time (a second or
+    // two on a large face).
     std::vector<std::string> errors(faces.size());
+    std::vector<std::string> unicodes(faces.size());
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const UsedFace& face = faces[i];
+        const Written& w = written[i];
+        if (w.shared) continue;
+        if (!w.subset) {
+            const auto bytes = assetgen::readFile(face.info.file);
+            if (!bytes || !eng::writeFileAtomic(dir + "/" + w.file, bytes->data(), bytes->size())) {
+                *err = "cannot copy " + face.info.file + " to " + dir + "/" + w.file;
+                return false;
+            }
+            continue;
+        }
+        unicodes[i] = dir + "/.unicodes-" + w.file + ".txt";
+        std::string list;
+        for (uint32_t cp : face.chars) list += hex(cp) + "\n";
+        if (!eng::writeFileAtomic(unicodes[i], list.data(), list.size())) {
+            *err = "cannot write " + unicodes[i];
+            return false;
+        }
+    }
     auto make = [&](size_t i) {
         const UsedFace& face = faces[i];
         const Written& w = written[i];
-        const std::string target = dir + "/" + w.file;
-        if (!w.subset) {
-            const auto bytes = assetgen::readFile(face.info.file);
-            if (!bytes || !eng::writeFileAtomic(target, bytes->data(), bytes->size()))
-                errors[i] = "cannot copy " + face.info.file + " to " + target;
-            return;
-        }
+        if (!w.subset) return;
         // The characters drawn with the face, the face alone out of its collection, every
         // layout feature, glyph ids kept (so shaping gives the ids of the whole face);
         // vertical metrics dropped (lines are laid out horizontally only).
-        const std::string unicodes = dir + "/.unicodes-" + w.file + ".txt";
-        std::string list;
-        for (uint32_t cp : face.chars) list += hex(cp) + "\n";
-        if (!eng::writeFileAtomic(unicodes, list.data(), list.size())) {
-            errors[i] = "cannot write " + unicodes;
-            return;
-        }
+        const std::string target = dir + "/" + w.file;
         const std::string temp = dir + "/.tmp-" + w.file;
         const std::vector<std::string> argv = {options.pyftsubset,
                                                face.info.file,
                                                "--font-number=" + std::to_string(face.info.index),
-                                               "--unicodes-file=" + unicodes,
+                                               "--unicodes-file=" + unicodes[i],
                                                "--retain-gids",
                                                "--layout-features=*",
                                                "--notdef-outline",
                                                "--drop-tables+=vmtx,vhea,VORG",
                                                "--output-file=" + temp};
         const assetgen::RunResult run = assetgen::runProgram(argv, dir + "/.err-" + w.file + ".txt");
-        ::unlink(unicodes.c_str());
+        ::unlink(unicodes[i].c_str());
         if (!run.ok || ::rename(temp.c_str(), target.c_str()) != 0) {
             ::unlink(temp.c_str());
             errors[i] = "cutting down " + w.source + " failed: " +

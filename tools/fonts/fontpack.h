@@ -56,6 +56,7 @@ struct Written {
     size_t bytes = 0;
     size_t chars = 0;    // characters drawn with it
     bool subset = false;
+    bool shared = false;  // copied whole with another face of its file: no bytes of its own
 };
 
 // Writes outDir/fonts/: the faces and index.txt (the first face first). Font files left

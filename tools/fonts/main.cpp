@@ -78,9 +78,9 @@ int main(int argc, char** argv) {
     size_t total = 0;
     std::printf("fontpack: %zu strings, %zu faces in %s/fonts\n", items.size(), written.size(), options.outDir.c_str());
     for (const auto& w : written) {
-        std::printf("  %9zu  %-36s %5zu chars  %s%s\n", w.bytes, w.file.c_str(), w.chars,
+        std::printf("  %9zu  %-36s %5zu chars  %s%s\n", w.shared ? 0 : w.bytes, w.file.c_str(), w.chars,
                     w.subset ? "cut down from " : "", w.source.c_str());
-        total += w.bytes;
+        if (!w.shared) total += w.bytes;
     }
     std::printf("  %9zu  total\n", total);
     return 0;
