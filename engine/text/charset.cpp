@@ -1,6 +1,4 @@
 // CharSet: pages of 256 bits behind a per-page slot table.
-#include <bitset>
-
 #include "engine/font_source.h"
 
 namespace eng {
@@ -40,13 +38,6 @@ void CharSet::merge(const CharSet& other) {
         auto& dst = leaf(static_cast<uint32_t>(page));
         for (size_t i = 0; i < 4; ++i) dst[i] |= src[i];
     }
-}
-
-size_t CharSet::size() const {
-    size_t n = 0;
-    for (const auto& l : leaves_)
-        for (uint64_t w : l) n += std::bitset<64>(w).count();
-    return n;
 }
 
 }  // namespace text

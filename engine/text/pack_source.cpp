@@ -117,7 +117,6 @@ class PackSource final : public FontSource {
 public:
     explicit PackSource(std::string folder) : folder_(std::move(folder)) {}
 
-    std::string describe() const override { return "pack " + folder_ + "/"; }
     bool ok() override {
         readIndex();
         return !faces_.empty();

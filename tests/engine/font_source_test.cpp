@@ -73,6 +73,37 @@ TextStyle style(const std::string& font, float size = 30) {
 
 }  // namespace
 
+// --- coverage ----------------------------------------------------------------------------
+
+TEST(CharSet, PagesHoldTheirCharactersOnly) {
+    CharSet set;
+    for (uint32_t cp : {0x41u, 0xFFu, 0x100u, 0x3042u, 0x1F600u, 0x10FFFFu}) set.add(cp);
+    set.add(0x110000);  // past Unicode: ignored
+    const std::pair<uint32_t, bool> cases[] = {
+        {0x41, true},     {0x40, false},     {0x42, false},  {0xFF, true},   {0x100, true},
+        {0x101, false},   {0x1FF, false},    {0x3042, true}, {0x3043, false}, {0x1F600, true},
+        {0x10FFFF, true}, {0x110000, false}, {0xFFFFFFFF, false}, {0, false},
+    };
+    for (const auto& [cp, in] : cases) EXPECT_EQ(set.has(cp), in) << std::hex << cp;
+
+    // A page as fontconfig hands it out: bit i of word i / 32.
+    uint32_t bits[8] = {};
+    bits[0] = 1u << 5;     // U+0605
+    bits[7] = 1u << 31;    // U+06FF
+    CharSet arabic;
+    arabic.addPage(0x06, bits);
+    EXPECT_TRUE(arabic.has(0x605));
+    EXPECT_TRUE(arabic.has(0x6FF));
+    EXPECT_FALSE(arabic.has(0x604));
+    EXPECT_FALSE(arabic.has(0x6FE));
+    EXPECT_FALSE(arabic.has(0x705));
+
+    set.merge(arabic);
+    EXPECT_TRUE(set.has(0x6FF));
+    EXPECT_TRUE(set.has(0x41)) << "a merge keeps what was there";
+    EXPECT_FALSE(CharSet().has(0));
+}
+
 // --- the index ---------------------------------------------------------------------------
 
 TEST(PackFontIndex, LinesReadBackAsWrittenAndBadOnesAreRefused) {

@@ -60,8 +60,6 @@ public:
     // Adds the 256 characters from `page` * 256 whose bits are set (bit i of bits[i / 32]).
     void addPage(uint32_t page, const uint32_t bits[8]);
     void merge(const CharSet& other);
-    size_t size() const;  // number of characters
-    bool empty() const { return leaves_.empty(); }
 
 private:
     std::array<uint64_t, 4>& leaf(uint32_t page);
@@ -95,8 +93,6 @@ struct FallbackRequest {
 class FontSource {
 public:
     virtual ~FontSource() = default;
-    // For log lines: "fontconfig", "pack fonts/".
-    virtual std::string describe() const = 0;
     // False when the source has no face at all (then nothing can be drawn); a source may
     // read its index on the first call.
     virtual bool ok() = 0;

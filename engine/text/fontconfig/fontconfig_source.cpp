@@ -50,7 +50,6 @@ public:
         if (config_) FcConfigDestroy(config_);
     }
 
-    std::string describe() const override { return "fontconfig"; }
     bool ok() override { return config_ != nullptr; }
     FontMatch resolve(const std::string& name, const FaceLoader& load) override;
     std::shared_ptr<const Face> fallback(const FallbackRequest& request, const FaceLoader& load) override;
