@@ -175,6 +175,7 @@
     var api = M.salonTest;
     api.loadScript = function (text) { return withString(text, function (p) { return takeString(M._salon_test_load_script(p)); }); };
     api.step = function (n) { return M._salon_test_step(n | 0); };
+    api.finished = function () { return !!M._salon_test_script_finished(); };
     api.done = function () { return !!M._salon_test_script_done(); };
     api.capture = function (name) { withString(name, function (p) { M._salon_test_capture(p); }); };
     api.frames = function () { return M._salon_test_frames(); };

@@ -40,7 +40,7 @@ EM_JS(int, salon_option_int, (const char* name, int fallback), {
 EM_JS(char*, salon_option_text, (const char* name), {
     var o = Module['salonOptions'] || {};
     var v = o[UTF8ToString(name)];
-    return stringToNewUTF8(typeof v === "string" ? v : "");
+    return allocateUTF8(typeof v === "string" ? v : "");
 });
 EM_JS(void, salon_page_ready, (int test), {
     if (Module['salonPage'] && Module['salonPage'].ready) Module['salonPage'].ready(!!test);

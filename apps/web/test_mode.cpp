@@ -118,6 +118,10 @@ EMSCRIPTEN_KEEPALIVE char* salon_test_load_script(const char* text) {
     return newString("");
 }
 
+EMSCRIPTEN_KEEPALIVE int salon_test_script_finished() {
+    return g_test.runner && g_test.runner->finished() ? 1 : 0;
+}
+
 EMSCRIPTEN_KEEPALIVE int salon_test_script_done() {
     return g_test.runner && !g_test.scriptMore && g_test.tail <= 0 ? 1 : 0;
 }
@@ -136,8 +140,12 @@ EMSCRIPTEN_KEEPALIVE int salon_test_step(int frames) {
     return run;
 }
 
+// The browser clears the canvas once a frame is shown, so the scene is drawn again (the
+// game does not move) and read at once.
 EMSCRIPTEN_KEEPALIVE void salon_test_capture(const char* name) {
-    if (g_test.input) g_test.input->capture(name ? name : "capture");
+    if (!g_test.input || !g_test.platform || g_test.platform->contextLost()) return;
+    eng::Director::instance().drawScene();
+    g_test.input->capture(name ? name : "capture");
 }
 
 EMSCRIPTEN_KEEPALIVE double salon_test_frames() {

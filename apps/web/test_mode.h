@@ -5,8 +5,10 @@
 //
 //   salon_test_load_script(text)  -> "" or the parse error (malloc'd; the caller frees)
 //   salon_test_step(n)            -> frames run (0 while the WebGL context is lost)
+//   salon_test_script_finished()  -> 1 once the script's last command ran (the frame after
+//                                    it is where a command appended to it would run)
 //   salon_test_script_done()      -> 1 once the script ended and one more second passed
-//   salon_test_capture(name)      -> the last frame as shot `name`
+//   salon_test_capture(name)      -> the current frame (drawn again) as shot `name`
 //   salon_test_frames() / salon_test_time()
 //   salon_test_setting_int(key, fallback) / salon_test_setting_bool(key, fallback)
 //   salon_test_missing_assets()   -> names asked for and not found, one a line (malloc'd)

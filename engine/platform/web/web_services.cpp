@@ -15,11 +15,11 @@ namespace {
 
 // clang-format off
 EM_JS(char*, salon_persistent_dir, (), {
-    return stringToNewUTF8(Module["salonStorage"] ? Module["salonStorage"].dir : "");
+    return allocateUTF8(Module["salonStorage"] ? Module["salonStorage"].dir : "");
 });
 EM_JS(char*, salon_persistent_load_error, (), {
     var s = Module['salonStorage'];
-    return stringToNewUTF8(s ? s.loadError : 'the start-up code did not run');
+    return allocateUTF8(s ? s.loadError : 'the start-up code did not run');
 });
 EM_JS(void, salon_persistent_sync, (), {
     if (Module['salonStorage']) Module['salonStorage'].sync();

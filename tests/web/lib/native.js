@@ -1,0 +1,34 @@
+// The native headless player (build/apps/player/salon --headless) run on a play script:
+// its frames and its shots, the reference the browser's are compared with.
+'use strict';
+const { execFile } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const env = require('./env');
+
+// Runs `script` (text) and resolves {frames, shots: {name: Buffer}, dataDir}. options: lang
+// ('en'), seed (1), dataDir (a fresh folder unless given: settings carry over between runs
+// given the same one).
+function runNative(script, options = {}) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'salon-native-'));
+  const scriptFile = path.join(work, 'script.txt');
+  const shots = path.join(work, 'shots');
+  const dataDir = options.dataDir || path.join(work, 'data');
+  fs.mkdirSync(shots);
+  fs.mkdirSync(dataDir, { recursive: true });
+  fs.writeFileSync(scriptFile, script);
+  const args = ['--headless', '--script', scriptFile, '--shots', shots, '--data-dir', dataDir,
+                '--lang', options.lang || 'en', '--seed', String(options.seed || 1)];
+  return new Promise((resolve, reject) => {
+    execFile(env.player, args, { maxBuffer: 16 << 20, env: { ...process.env, SALON_ASSET_PACK: '' } }, (err, stdout, stderr) => {
+      if (err) return reject(new Error(`native player failed: ${err.message}\n${stderr}`));
+      const m = /salon: (\d+) frames/.exec(stdout);
+      const out = { frames: m ? +m[1] : -1, shots: {}, dataDir, stdout };
+      for (const f of fs.readdirSync(shots)) out.shots[path.basename(f, '.png')] = fs.readFileSync(path.join(shots, f));
+      resolve(out);
+    });
+  });
+}
+
+module.exports = { runNative };

@@ -1,0 +1,63 @@
+// A static server for the built site on 127.0.0.1 (a free port unless given), with
+// per-path overrides so a test can answer a request its own way (a missing or truncated
+// data package), and a count of the bytes it sent (first-visit size).
+'use strict';
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.json': 'application/json',
+  '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream',
+  '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
+};
+
+async function startServer(root, { port = 0 } = {}) {
+  const overrides = new Map();
+  const stats = { requests: [], bytes: 0 };
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://x');
+    let rel = decodeURIComponent(url.pathname);
+    if (rel.endsWith('/')) rel += 'index.html';
+    stats.requests.push(rel);
+    const count = (n) => { stats.bytes += n; };
+    const override = overrides.get(rel);
+    if (override) return override(req, res, path.join(root, rel), count);
+    const file = path.join(root, path.normalize(rel));
+    if (!file.startsWith(root + path.sep)) { res.writeHead(403); return res.end(); }
+    fs.readFile(file, (err, body) => {
+      if (err) { res.writeHead(404, { 'Content-Type': 'text/plain' }); return res.end('not found'); }
+      res.writeHead(200, {
+        'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+        'Content-Length': body.length,
+        'Cache-Control': 'no-cache',
+      });
+      count(body.length);
+      res.end(body);
+    });
+  });
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', resolve);
+  });
+  const sockets = new Set();
+  server.on('connection', (s) => { sockets.add(s); s.on('close', () => sockets.delete(s)); });
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    port: server.address().port,
+    stats,
+    // fn(req, res, file, count) answers requests for `rel` ("/salon.data").
+    override(rel, fn) { overrides.set(rel, fn); },
+    clearOverrides() { overrides.clear(); },
+    async close() {
+      for (const s of sockets) s.destroy();
+      await new Promise((resolve) => server.close(resolve));
+    },
+  };
+}
+
+module.exports = { startServer, TYPES };
