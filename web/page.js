@@ -184,6 +184,7 @@
     api.settingBool = function (key, fallback) { return !!withString(key, function (p) { return M._salon_test_setting_bool(p, fallback ? 1 : 0); }); };
     api.missingAssets = function () { return takeString(M._salon_test_missing_assets()).split('\n').filter(Boolean); };
     api.shares = function () { return M._salon_test_shares(); };
+    api.contextLost = function () { return !!M._salon_test_context_lost(); };
     api.audio = function () { return M.salonAudio ? M.salonAudio.state() : null; };
     api.storage = function () { var s = M.salonStorage; return { loadError: s.loadError, syncs: s.syncs, syncing: s.syncing, failing: s.failing }; };
     api.shot = function (name) {  // a shot as base64 PNG, or null

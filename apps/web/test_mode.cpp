@@ -168,6 +168,10 @@ EMSCRIPTEN_KEEPALIVE char* salon_test_missing_assets() {
     return newString(out);
 }
 
+EMSCRIPTEN_KEEPALIVE int salon_test_context_lost() {
+    return g_test.platform && g_test.platform->contextLost() ? 1 : 0;
+}
+
 EMSCRIPTEN_KEEPALIVE int salon_test_shares() { return g_test.bridge ? g_test.bridge->shares() : 0; }
 
 }  // extern "C"

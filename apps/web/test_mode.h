@@ -13,6 +13,7 @@
 //   salon_test_setting_int(key, fallback) / salon_test_setting_bool(key, fallback)
 //   salon_test_missing_assets()   -> names asked for and not found, one a line (malloc'd)
 //   salon_test_shares()           -> pictures offered by the share call so far
+//   salon_test_context_lost()     -> 1 while the WebGL context is lost
 //
 // Shots (a script's `shot NAME`, a capture) are PNGs of the frame handed to the page
 // (Module.salonTest.shots[name]).

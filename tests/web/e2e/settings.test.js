@@ -1,0 +1,94 @@
+// Settings in the browser: a language picked in the chooser survives a reload (IndexedDB),
+// and a browser whose store refuses reads or writes logs it and plays on with the settings
+// in memory.
+'use strict';
+const assert = require('assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { test, before, after } = require('node:test');
+const env = require('../lib/env');
+const { launch } = require('../lib/browser');
+const { startServer } = require('../lib/server');
+const { Game } = require('../lib/game');
+const { runNative } = require('../lib/native');
+const { assertSameScreen } = require('../lib/compare');
+
+// The title, the chooser (globe button), the Arabic row (id 2), the title again in Arabic.
+const PICK = 'wait 5.5\ntap 126 976\nwait 1.5\ntap 384 564\nwait 2\nshot picked\n';
+const TITLE = 'wait 5.5\nshot title\n';
+const ARABIC = 2;
+
+let server, browser;
+before(async () => {
+  server = await startServer(env.site);
+  browser = await launch();
+});
+after(async () => {
+  await browser.close();
+  await server.close();
+});
+
+test('a reload keeps the language picked in the chooser', async () => {
+  const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'salon-lang-'));
+  const nativePick = await runNative(PICK, { dataDir });
+  const nativeTitle = runNative(TITLE, { dataDir });
+
+  const context = await browser.newContext({ viewport: { width: 768, height: 1024 } });
+  const game = await Game.open(context, server.url);
+  assert.strictEqual(await game.settingBool('IsLocalAppLanguage'), false, 'a fresh profile has no language of its own');
+  await game.runScript(PICK);
+  assertSameScreen(await game.shot('picked'), nativePick.shots.picked, 'the title after the pick');
+  assert.strictEqual(await game.settingBool('IsLocalAppLanguage'), true);
+  assert.strictEqual(await game.settingInt('MyMultiLanguageID'), ARABIC);
+  const stored = await game.settingsStored();
+  assert.strictEqual(stored.failing, false);
+
+  await game.reload();
+  assert.strictEqual(await game.settingBool('IsLocalAppLanguage'), true, 'the pick was read back after the reload');
+  assert.strictEqual(await game.settingInt('MyMultiLanguageID'), ARABIC);
+  await game.runScript(TITLE);
+  assertSameScreen(await game.shot('title'), (await nativeTitle).shots.title, 'the title after the reload');
+  assert.deepStrictEqual(game.log.errors, []);
+  await context.close();
+});
+
+// What a browser does when its store is switched off, full or broken.
+const STORES = [
+  {
+    name: 'a store that cannot be opened',
+    init: () => {
+      IDBFactory.prototype.open = function () { throw new DOMException('the store is switched off', 'SecurityError'); };
+    },
+    atStart: /settings: the browser's store cannot be read .*switched off.*; settings last for this visit only/,
+  },
+  {
+    name: 'a store that refuses writes (full)',
+    init: () => {
+      IDBObjectStore.prototype.put = function () { throw new DOMException('the quota is used up', 'QuotaExceededError'); };
+    },
+    afterCommit: /settings: the browser did not store them \(.*quota is used up.*\); they are kept for this visit/,
+  },
+];
+
+for (const store of STORES) {
+  test(`${store.name}: logged, and the game plays on with its settings in memory`, async () => {
+    const context = await browser.newContext({ viewport: { width: 768, height: 1024 } });
+    await context.addInitScript(store.init);
+    const game = await Game.open(context, server.url);
+    assert.strictEqual(game.failed, null, 'the game starts');
+    if (store.atStart) assert.ok(game.log.warnings.some((w) => store.atStart.test(w)), `a warning at start: ${game.log.warnings}`);
+    await game.runScript(PICK);
+    assert.strictEqual(await game.settingInt('MyMultiLanguageID'), ARABIC, 'the pick holds for this visit');
+    if (store.afterCommit) {
+      await game.page.waitForFunction(() => window.salonTest.storage().failing, null, { timeout: 10000 });
+      const lines = game.log.warnings.filter((w) => store.afterCommit.test(w));
+      assert.strictEqual(lines.length, 1, `one warning for the failed writes: ${game.log.warnings}`);
+    }
+    await game.reload();
+    assert.strictEqual(game.failed, null, 'the game starts again');
+    assert.strictEqual(await game.settingBool('IsLocalAppLanguage'), false, 'nothing was kept');
+    assert.deepStrictEqual(game.log.errors, []);
+    await context.close();
+  });
+}
