@@ -85,6 +85,8 @@
           received += chunk.length;
           if (progress) progress(received, expected);
           return pump();
+        }, function (err) {
+          throw new Error(what + ' stopped arriving (' + (err && err.message || 'the connection was lost') + ')');
         });
       }
       return pump();
@@ -104,7 +106,7 @@
       var s = document.createElement('script');
       s.src = src;
       s.onload = resolve;
-      s.onerror = function () { reject(new Error(src + ' could not be loaded')); };
+      s.onerror = function () { reject(new Error('the game\'s program (' + src + ') could not be loaded')); };
       document.body.appendChild(s);
     });
   }

@@ -21,16 +21,22 @@ self.addEventListener('install', function (event) {
 });
 
 self.addEventListener('activate', function (event) {
-  event.waitUntil(caches.keys().then(function (keys) {
+  event.waitUntil(removeOthers().then(function () {
+    return self.clients.claim();
+  }));
+});
+
+// Caches of other builds; a page of the previous build still running while this worker
+// took over may have put its files back into its own.
+function removeOthers() {
+  return caches.keys().then(function (keys) {
     return Promise.all(keys.filter(function (k) {
       return k.indexOf('salon-') === 0 && k !== CACHE;
     }).map(function (k) {
       return caches.delete(k);
     }));
-  }).then(function () {
-    return self.clients.claim();
-  }));
-});
+  });
+}
 
 // This build's files from the cache (the page whatever its query), anything else from the
 // network.
@@ -39,6 +45,7 @@ self.addEventListener('fetch', function (event) {
   if (request.method !== 'GET') return;
   var url = new URL(request.url);
   if (url.origin !== self.location.origin) return;
+  if (url.pathname.slice(-'/build.json'.length) === '/build.json') event.waitUntil(removeOthers());
   event.respondWith(caches.open(CACHE).then(function (cache) {
     return cache.match(request, { ignoreSearch: true }).then(function (hit) {
       return hit || fetch(request);
