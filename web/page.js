@@ -8,6 +8,7 @@
 //   lang=CODE    the device language the game sees (default: the browser's)
 //   frame=WxH    the frame the engine sees (default 768x1024); the canvas keeps its aspect
 //   log=LEVEL    debug, info, warning (default) or error
+//   fit=1        in test mode too, the canvas's pixels follow the window (else the frame's)
 //   sw=0         no service worker
 (function () {
   'use strict';
@@ -283,6 +284,7 @@
         frameWidth: frame[0],
         frameHeight: frame[1],
         log: params.get('log') || 'warning',
+        fit: params.get('fit') === '1',
       },
       salonPage: {
         ready: function () {

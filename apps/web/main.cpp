@@ -104,9 +104,12 @@ int main() {
     host.setAudio(audio ? std::move(audio) : std::make_unique<eng::RecordingAudio>());
 
     eng::web::PlatformOptions options;
-    options.frameWidth = salon_option_int("frameWidth", 768);
-    options.frameHeight = salon_option_int("frameHeight", 1024);
-    options.exactFramePixels = test;
+    const int frameW = salon_option_int("frameWidth", 768), frameH = salon_option_int("frameHeight", 1024);
+    if (frameW >= 64 && frameH >= 64 && frameW <= 4096 && frameH <= 4096) {
+        options.frameWidth = frameW;
+        options.frameHeight = frameH;
+    }
+    options.exactFramePixels = test && salon_option_int("fit", 0) == 0;
     page->ownedPlatform = eng::web::WebPlatform::create(host, options);
     page->platform = page->ownedPlatform.get();
     if (!page->platform) {

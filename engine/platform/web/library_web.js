@@ -15,6 +15,8 @@ mergeInto(LibraryManager.library, {
     effects: {},      // handle -> {key, loop, source}
     unlockAsked: false,
     hiddenSuspended: false,
+    musicStarts: 0,   // music sources started (a resume starts one more)
+    effectStarts: 0,
 
     position: function (m) {
       var buf = SalonAudio.buffers[m.key];
@@ -46,6 +48,7 @@ mergeInto(LibraryManager.library, {
         src.connect(A.musicGain);
         var offset = Math.min(m.offset, buf.duration);
         src.start(0, offset);
+        A.musicStarts++;
         m.startedAt = A.ctx.currentTime - offset;
         m.source = src;
         src.onended = function () {
@@ -65,6 +68,7 @@ mergeInto(LibraryManager.library, {
         src.loop = e.loop;
         src.connect(A.effectsGain);
         src.start(0);
+        A.effectStarts++;
         e.source = src;
         src.onended = function () {
           if (A.effects[handle] === e) delete A.effects[handle];
@@ -130,6 +134,8 @@ mergeInto(LibraryManager.library, {
           musicPlaying: !!(m && m.source),
           musicPaused: !!(m && m.paused),
           effectsPlaying: effects,
+          musicStarts: A.musicStarts,
+          effectStarts: A.effectStarts,
           musicVolume: A.musicGain.gain.value,
           effectsVolume: A.effectsGain.gain.value,
         };

@@ -1,0 +1,70 @@
+// The canvas in the window: the frame's aspect, as large as the window allows, centred,
+// with the device pixel ratio's pixels, following resizes; touches mapped from the canvas's
+// box to the frame.
+'use strict';
+const assert = require('assert');
+const { test, before, after } = require('node:test');
+const env = require('../lib/env');
+const png = require('../lib/png');
+const { launch } = require('../lib/browser');
+const { startServer } = require('../lib/server');
+const { Game } = require('../lib/game');
+const { runNative } = require('../lib/native');
+const { assertSameScreen } = require('../lib/compare');
+
+let server, browser;
+before(async () => {
+  server = await startServer(env.site);
+  browser = await launch();
+});
+after(async () => {
+  await browser.close();
+  await server.close();
+});
+
+const box = (page) => page.evaluate(() => {
+  const c = document.getElementById('canvas');
+  const r = c.getBoundingClientRect();
+  return { left: r.left, top: r.top, width: r.width, height: r.height, pixelWidth: c.width, pixelHeight: c.height };
+});
+
+test('a wide window at twice the pixels: centred 3:4 canvas, clicks land where they are shown', async () => {
+  const native = runNative('wait 5.5\ntap 570 154\nwait 4\nshot selection\n');
+  const context = await browser.newContext({ viewport: { width: 1000, height: 1024 }, deviceScaleFactor: 2 });
+  const game = await Game.open(context, server.url, { query: { fit: '1' } });
+  assert.deepStrictEqual(await box(game.page), { left: 116, top: 0, width: 768, height: 1024, pixelWidth: 1536, pixelHeight: 2048 });
+
+  const then = async (fn) => { await fn(); assert.strictEqual(await game.step(1), 1); };
+  await game.runPrefix('wait 5.5\n');
+  await game.page.mouse.move(116 + 570, 1024 - 154);
+  await then(() => game.page.mouse.down());
+  await then(() => game.page.mouse.up());
+  await game.runPrefix('wait 4\n');
+  await game.step(1);
+  const shot = png.decode(await game.capture('selection'));
+  assert.deepStrictEqual([shot.width, shot.height], [1536, 2048], 'drawn at the canvas\'s pixels');
+  // Drawn at twice the pixels and halved, a frame is not the 1x frame: pictures are sampled
+  // at another scale (measured: 21 % of pixels differ, 7.5 % by more than 8 levels, mean
+  // 1.05); another screen differs in 93 % by more than 8 (mean 64).
+  const halved = png.encode(png.halve(shot));
+  const m = assertSameScreen(halved, (await native).shots.selection, 'the selection at twice the pixels, halved',
+                   { anyDiffer: 0.5, farDiffer: 0.2, far: 8, mean: 3 });
+  console.log('  halved against native:', JSON.stringify(m));
+
+  // Turned to landscape: the canvas follows.
+  await game.page.setViewportSize({ width: 1280, height: 720 });
+  await game.page.waitForFunction(() => document.getElementById('canvas').getBoundingClientRect().height === 720);
+  assert.deepStrictEqual(await box(game.page), { left: 370, top: 0, width: 540, height: 720, pixelWidth: 1080, pixelHeight: 1440 });
+  await context.close();
+});
+
+test('another frame size keeps its own aspect', async () => {
+  const context = await browser.newContext({ viewport: { width: 800, height: 800 } });
+  const game = await Game.open(context, server.url, { query: { frame: '750x1334' } });
+  const b = await box(game.page);
+  assert.strictEqual(b.height, 800);
+  assert.ok(Math.abs(b.width - 800 * 750 / 1334) < 1, `width ${b.width}`);
+  assert.deepStrictEqual([b.pixelWidth, b.pixelHeight], [750, 1334], 'test mode draws the frame\'s pixels');
+  png.decode(await game.capture('tall'));
+  await context.close();
+});
