@@ -330,7 +330,7 @@ TEST_F(Frames, AHugeOrBrokenStepAdvancesByTheBoundAtMost) {
         float dt;
         double advance;
     } cases[] = {{600.0f, Director::kMaxStepSeconds}, {-5.0f, 0.0},
-                 {std::numeric_limits<float>::infinity(), 0.0}, {std::nan(""), 0.0}};
+                 {std::numeric_limits<float>::infinity(), 0.0}, {std::numeric_limits<float>::quiet_NaN(), 0.0}};
     double expected = before;
     for (const Case& c : cases) {
         d.step(c.dt);
