@@ -188,6 +188,8 @@
     api.missingAssets = function () { return takeString(M._salon_test_missing_assets()).split('\n').filter(Boolean); };
     api.shares = function () { return M._salon_test_shares(); };
     api.contextLost = function () { return !!M._salon_test_context_lost(); };
+    api.timing = function (on) { api.frameMs = []; api.frameLoads = []; M._salon_test_timing(on ? 1 : 0); };
+    api.memoryBytes = function () { return M.HEAPU8.length; };
     api.audio = function () { return M.salonAudio ? M.salonAudio.state() : null; };
     api.storage = function () { var s = M.salonStorage; return { loadError: s.loadError, syncs: s.syncs, syncing: s.syncing, failing: s.failing }; };
     api.shot = function (name) {  // a shot as base64 PNG, or null
@@ -299,6 +301,7 @@
         },
         fail: fail,
         share: offerPicture,
+        firstFrame: function () { window.salonFirstFrameMs = performance.now(); },
       },
       salonBuild: build,
       getPreloadedPackage: function (name, size) {

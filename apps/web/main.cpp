@@ -45,6 +45,9 @@ EM_JS(char*, salon_option_text, (const char* name), {
 EM_JS(void, salon_page_ready, (int test), {
     if (Module['salonPage'] && Module['salonPage'].ready) Module['salonPage'].ready(!!test);
 });
+EM_JS(void, salon_page_first_frame, (), {
+    if (Module['salonPage'] && Module['salonPage'].firstFrame) Module['salonPage'].firstFrame();
+});
 EM_JS(void, salon_page_fail, (const char* why), {
     var text = UTF8ToString(why);
     if (Module['salonPage'] && Module['salonPage'].fail) Module['salonPage'].fail(text);
@@ -121,7 +124,14 @@ int main() {
         salon_page_fail("The game could not start. Reloading the page may help.");
         return 0;
     }
-    if (!test) page->platform->runLoop();
+    if (!test) {
+        page->platform->afterFrame = [reported = false]() mutable {
+            if (reported) return;
+            reported = true;
+            salon_page_first_frame();  // the page times its start by it
+        };
+        page->platform->runLoop();
+    }
     salon_page_ready(test ? 1 : 0);
     return 0;
 }

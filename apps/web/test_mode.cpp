@@ -1,6 +1,7 @@
 // The page's test mode (see test_mode.h).
 #include "test_mode.h"
 
+#include <GLES2/gl2.h>
 #include <emscripten.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/settings.h"
+#include "engine/texture.h"
 #include "script.h"
 #include "web_bridge.h"
 #include "web_platform.h"
@@ -28,9 +30,17 @@ constexpr float kDt = 1.0f / 60;
 constexpr int kTailFrames = 60;  // the headless player's second after a script's last command
 
 // clang-format off
-EM_JS(void, salon_test_shot, (const char* name, const void* bytes, int length), {
+EM_JS(void, salon_test_shot, (const char* name, const void* bytes, int length, double frame), {
     var t = Module['salonTest'];
-    if (t) t.shots[UTF8ToString(name)] = HEAPU8.slice(bytes, bytes + length);
+    if (!t) return;
+    t.shots[UTF8ToString(name)] = HEAPU8.slice(bytes, bytes + length);
+    (t.shotFrames = t.shotFrames || {})[UTF8ToString(name)] = frame;
+});
+EM_JS(void, salon_test_frame_ms, (double ms, int loaded), {
+    var t = Module['salonTest'];
+    if (!t) return;
+    (t.frameMs = t.frameMs || []).push(ms);
+    (t.frameLoads = t.frameLoads || []).push(loaded);
 });
 // clang-format on
 
@@ -65,7 +75,8 @@ public:
             return;
         }
         const std::vector<uint8_t> png = eng::image::encodePng(img, eng::image::PngCompression::Fast);
-        salon_test_shot(name.c_str(), png.data(), static_cast<int>(png.size()));
+        salon_test_shot(name.c_str(), png.data(), static_cast<int>(png.size()),
+                        static_cast<double>(eng::Director::instance().frameCount()));
     }
 
 private:
@@ -87,9 +98,16 @@ struct TestState {
     std::unique_ptr<salon::player::ScriptRunner> runner;
     bool scriptMore = false;
     int tail = 0;
+    bool timing = false;
 };
 
 TestState g_test;
+
+// Textures made so far: a frame that makes some loads pictures (a scene's set-up).
+size_t textureCount() {
+    const eng::Renderer* r = g_test.host ? g_test.host->renderer() : nullptr;
+    return eng::TextureCache::instance().size() + (r ? r->textureCount() : 0);
+}
 
 }  // namespace
 
@@ -133,7 +151,16 @@ EMSCRIPTEN_KEEPALIVE int salon_test_step(int frames) {
     const bool wasDone = salon_test_script_done() != 0;
     int run = 0;
     while (run < frames && !g_test.platform->contextLost()) {
+        const double t0 = g_test.timing ? emscripten_get_now() : 0;
+        const size_t textures = textureCount();
         g_test.platform->frame(kDt);
+        if (g_test.timing) {
+            // The frame's drawing done, not only queued: WebGL's finish() only flushes in
+            // Chromium, a read of one pixel waits for the GPU process.
+            uint8_t px[4];
+            glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+            salon_test_frame_ms(emscripten_get_now() - t0, textureCount() != textures ? 1 : 0);
+        }
         ++run;
         if (!wasDone && salon_test_script_done()) break;
     }
@@ -167,6 +194,8 @@ EMSCRIPTEN_KEEPALIVE char* salon_test_missing_assets() {
     for (const std::string& name : eng::assets::missing()) out += name + "\n";
     return newString(out);
 }
+
+EMSCRIPTEN_KEEPALIVE void salon_test_timing(int on) { g_test.timing = on != 0; }
 
 EMSCRIPTEN_KEEPALIVE int salon_test_context_lost() {
     return g_test.platform && g_test.platform->contextLost() ? 1 : 0;

@@ -14,9 +14,13 @@
 //   salon_test_missing_assets()   -> names asked for and not found, one a line (malloc'd)
 //   salon_test_shares()           -> pictures offered by the share call so far
 //   salon_test_context_lost()     -> 1 while the WebGL context is lost
+//   salon_test_timing(on)         -> each frame then waits for its drawing (a one-pixel
+//                                    read, as WebGL's finish() does not wait); its time in
+//                                    milliseconds goes to Module.salonTest.frameMs, and
+//                                    to frameLoads 1 when it made textures (a set-up), else 0
 //
 // Shots (a script's `shot NAME`, a capture) are PNGs of the frame handed to the page
-// (Module.salonTest.shots[name]).
+// (Module.salonTest.shots[name], and the frame count at it in shotFrames[name]).
 #pragma once
 
 namespace eng {

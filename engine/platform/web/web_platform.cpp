@@ -113,6 +113,42 @@ EM_BOOL onContextRestored(int, const void*, void*) {
 
 void loopCallback(void* arg) { static_cast<WebPlatform*>(arg)->loopFrame(); }
 
+// One draw of every shader under every blend the engine's scenes use, into the frame and
+// into a render target: WebGL implementations that make a pipeline per program and blend
+// state at its first draw (SwiftShader, the ANGLE back ends) make them now, not in the
+// middle of a scene. A one-point quad of transparent colour; the first frame draws over it.
+void warmPipelines(Renderer& r, int pixelW, int pixelH, Size design) {
+    static const BlendFunc kBlends[] = {BlendFunc::disabled(), BlendFunc::premultiplied(), BlendFunc::additive(),
+                                        {770, 771}, {770, 1}, BlendFunc::erase()};
+    static const Shader kShaders[] = {Shader::TextureColor, Shader::Color, Shader::TextureAlpha};
+    const uint8_t white[4] = {255, 255, 255, 255};
+    const TextureId tex = r.createTexture(1, 1, white);
+    const TargetId target = r.createTarget(4, 4);
+    Quad q{};
+    const Vertex corners[4] = {{0, 0, 0, 1, 0, 0, 0, 0}, {1, 0, 1, 1, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 0, 0, 0, 0, 0}};
+    q.bl = corners[0];
+    q.br = corners[1];
+    q.tl = corners[2];
+    q.tr = corners[3];
+    auto drawAll = [&] {
+        for (BlendFunc b : kBlends)
+            for (Shader s : kShaders) {
+                r.drawQuads(tex, b, s, &q, 1);
+                r.flush();  // one backend draw each
+            }
+    };
+    r.beginFrame(pixelW, pixelH, design, {0, 0, 0, 1});
+    drawAll();
+    if (target) {
+        r.beginTarget(target, Color4F{0, 0, 0, 0});
+        drawAll();
+        r.endTarget();
+    }
+    r.endFrame();
+    if (target) r.destroyTarget(target);
+    if (tex) r.destroyTexture(tex);
+}
+
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE void salon_web_history_back() {
@@ -199,6 +235,7 @@ bool WebPlatform::start() {
     if (emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS) hidden_ = v.hidden != 0;
     host_.surfaceCreated(options_.frameWidth, options_.frameHeight);
     layout();
+    if (host_.renderer()) warmPipelines(*host_.renderer(), pixelW_, pixelH_, Director::instance().designSize());
     if (hidden_) host_.pause();  // opened in a background tab
     return host_.isLaunched();
 }
