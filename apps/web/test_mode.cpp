@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "AndroidJNI.h"
 #include "engine/assets.h"
 #include "engine/director.h"
 #include "engine/host.h"
@@ -19,6 +18,7 @@
 #include "engine/settings.h"
 #include "engine/texture.h"
 #include "script.h"
+#include "script_input.h"
 #include "web_bridge.h"
 #include "web_platform.h"
 
@@ -50,16 +50,11 @@ char* newString(const std::string& s) {
     return out;
 }
 
-// Script events into the host, in design coordinates through the view-pixel path, as the
-// headless player feeds them; shots are taken after the frame that asked for them.
-class TestInput final : public salon::player::ScriptRunner::Sink {
+// Script events into the host as the headless player feeds them; shots are taken after
+// the frame that asked for them.
+class TestInput final : public HostScriptInput {
 public:
-    explicit TestInput(eng::Host& host) : host_(host) {}
-    void down(float x, float y) override { touch('d', x, y); }
-    void move(float x, float y) override { touch('m', x, y); }
-    void up(float x, float y) override { touch('u', x, y); }
-    void back() override { host_.backKey(); }
-    void banner(int n) override { AndroidJNI::ScaleMyView(std::to_string(n)); }
+    explicit TestInput(eng::Host& host) : HostScriptInput(host) {}
     void shot(const std::string& name) override { pendingShot_ = name; }
 
     void afterFrame() {
@@ -80,13 +75,6 @@ public:
     }
 
 private:
-    void touch(char kind, float x, float y) {
-        const eng::Vec2 v = eng::Director::instance().designToView({x, y});
-        if (kind == 'd') host_.touchDown(1, v.x, v.y);
-        if (kind == 'm') host_.touchMove(1, v.x, v.y);
-        if (kind == 'u') host_.touchUp(1, v.x, v.y);
-    }
-    eng::Host& host_;
     std::string pendingShot_;
 };
 

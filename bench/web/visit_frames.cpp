@@ -28,31 +28,18 @@
 #include "engine/settings.h"
 #include "engine/texture.h"
 #include "script.h"
+#include "script_input.h"
 
 namespace {
 
 constexpr float kDt = 1.0f / 60;
 
-class Input final : public salon::player::ScriptRunner::Sink {
+class Input final : public salon::web::HostScriptInput {
 public:
-    explicit Input(eng::Host& host) : host_(host) {}
-    void down(float x, float y) override { touch('d', x, y); }
-    void move(float x, float y) override { touch('m', x, y); }
-    void up(float x, float y) override { touch('u', x, y); }
-    void back() override { host_.backKey(); }
-    void banner(int) override {}
+    explicit Input(eng::Host& host) : HostScriptInput(host) {}
     void shot(const std::string& name) override {
         std::printf("shot %s %llu\n", name.c_str(), static_cast<unsigned long long>(eng::Director::instance().frameCount() + 1));
     }
-
-private:
-    void touch(char kind, float x, float y) {
-        const eng::Vec2 v = eng::Director::instance().designToView({x, y});
-        if (kind == 'd') host_.touchDown(1, v.x, v.y);
-        if (kind == 'm') host_.touchMove(1, v.x, v.y);
-        if (kind == 'u') host_.touchUp(1, v.x, v.y);
-    }
-    eng::Host& host_;
 };
 
 }  // namespace

@@ -113,6 +113,24 @@ EM_BOOL onContextRestored(int, const void*, void*) {
 
 void loopCallback(void* arg) { static_cast<WebPlatform*>(arg)->loopFrame(); }
 
+// The page's events to the callbacks above (on), or to nothing (off).
+void hookEvents(const char* canvas, bool on) {
+    emscripten_set_touchstart_callback(canvas, nullptr, EM_FALSE, on ? onTouch : nullptr);
+    emscripten_set_touchmove_callback(canvas, nullptr, EM_FALSE, on ? onTouch : nullptr);
+    emscripten_set_touchend_callback(canvas, nullptr, EM_FALSE, on ? onTouch : nullptr);
+    emscripten_set_touchcancel_callback(canvas, nullptr, EM_FALSE, on ? onTouch : nullptr);
+    emscripten_set_mousedown_callback(canvas, nullptr, EM_FALSE, on ? onMouse : nullptr);
+    // Moves and the release are followed outside the canvas, so a drag ends where it ends.
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, on ? onMouse : nullptr);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, on ? onMouse : nullptr);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on ? onKey : nullptr);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on ? onResize : nullptr);
+    emscripten_set_orientationchange_callback(nullptr, EM_FALSE, on ? onOrientation : nullptr);
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, on ? onVisibility : nullptr);
+    emscripten_set_webglcontextlost_callback(canvas, nullptr, EM_FALSE, on ? onContextLost : nullptr);
+    emscripten_set_webglcontextrestored_callback(canvas, nullptr, EM_FALSE, on ? onContextRestored : nullptr);
+}
+
 // One draw of every shader under every blend the engine's scenes use, into the frame and
 // into a render target: WebGL implementations that make a pipeline per program and blend
 // state at its first draw (SwiftShader, the ANGLE back ends) make them now, not in the
@@ -189,20 +207,7 @@ std::unique_ptr<WebPlatform> WebPlatform::create(Host& host, const PlatformOptio
     p->context_ = static_cast<int>(ctx);
     g_platform = p.get();
 
-    emscripten_set_touchstart_callback(sel, nullptr, EM_FALSE, onTouch);
-    emscripten_set_touchmove_callback(sel, nullptr, EM_FALSE, onTouch);
-    emscripten_set_touchend_callback(sel, nullptr, EM_FALSE, onTouch);
-    emscripten_set_touchcancel_callback(sel, nullptr, EM_FALSE, onTouch);
-    emscripten_set_mousedown_callback(sel, nullptr, EM_FALSE, onMouse);
-    // Moves and the release are followed outside the canvas, so a drag ends where it ends.
-    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, onMouse);
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, onMouse);
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onKey);
-    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onResize);
-    emscripten_set_orientationchange_callback(nullptr, EM_FALSE, onOrientation);
-    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
-    emscripten_set_webglcontextlost_callback(sel, nullptr, EM_FALSE, onContextLost);
-    emscripten_set_webglcontextrestored_callback(sel, nullptr, EM_FALSE, onContextRestored);
+    hookEvents(sel, true);
     salon_history_install();
     p->layout();
     return p;
@@ -210,20 +215,7 @@ std::unique_ptr<WebPlatform> WebPlatform::create(Host& host, const PlatformOptio
 
 WebPlatform::~WebPlatform() {
     if (looping_) emscripten_cancel_main_loop();
-    const char* sel = options_.canvas.c_str();
-    emscripten_set_touchstart_callback(sel, nullptr, EM_FALSE, nullptr);
-    emscripten_set_touchmove_callback(sel, nullptr, EM_FALSE, nullptr);
-    emscripten_set_touchend_callback(sel, nullptr, EM_FALSE, nullptr);
-    emscripten_set_touchcancel_callback(sel, nullptr, EM_FALSE, nullptr);
-    emscripten_set_mousedown_callback(sel, nullptr, EM_FALSE, nullptr);
-    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, nullptr);
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, nullptr);
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
-    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
-    emscripten_set_orientationchange_callback(nullptr, EM_FALSE, nullptr);
-    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, nullptr);
-    emscripten_set_webglcontextlost_callback(sel, nullptr, EM_FALSE, nullptr);
-    emscripten_set_webglcontextrestored_callback(sel, nullptr, EM_FALSE, nullptr);
+    hookEvents(options_.canvas.c_str(), false);
     if (g_platform == this) g_platform = nullptr;
     g_mouseDown = false;
 }

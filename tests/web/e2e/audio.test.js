@@ -3,21 +3,11 @@
 // music and a shown one resumes it.
 'use strict';
 const assert = require('assert');
-const { test, before, after } = require('node:test');
-const env = require('../lib/env');
-const { launch } = require('../lib/browser');
-const { startServer } = require('../lib/server');
+const { test } = require('node:test');
+const { siteAndBrowser } = require('../lib/setup');
 const { Game } = require('../lib/game');
 
-let server, browser;
-before(async () => {
-  server = await startServer(env.site);
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const t = siteAndBrowser();
 
 async function until(game, what, pred, timeout = 15000) {
   const deadline = Date.now() + timeout;
@@ -38,8 +28,8 @@ function setHidden(page, hidden) {
 }
 
 test('the first touch starts the title music once; a hidden page pauses it', async () => {
-  const context = await browser.newContext({ viewport: { width: 768, height: 1024 }, hasTouch: true });
-  const game = await Game.open(context, server.url);
+  const context = await t.browser.newContext({ viewport: { width: 768, height: 1024 }, hasTouch: true });
+  const game = await Game.open(context, t.server.url);
   await game.runScript('wait 5.5\n');
   let a = await game.audio();
   assert.strictEqual(a.unlocked, false);

@@ -4,21 +4,11 @@
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
-const { test, before, after } = require('node:test');
-const env = require('../lib/env');
-const { launch } = require('../lib/browser');
-const { startServer } = require('../lib/server');
+const { test } = require('node:test');
+const { siteAndBrowser } = require('../lib/setup');
 const { Game } = require('../lib/game');
 
-let server, browser;
-before(async () => {
-  server = await startServer(env.site);
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const t = siteAndBrowser();
 
 const notFound = (req, res) => { res.writeHead(404); res.end(); };
 // The first half of the file, said to be the whole of it.
@@ -54,11 +44,11 @@ const CASES = [
 
 for (const c of CASES) {
   test(`${c.name}: the page says so`, async () => {
-    server.clearOverrides();
-    if (c.path) server.override(c.path, c.answer);
-    const context = await browser.newContext({ viewport: { width: 768, height: 1024 } });
+    t.server.clearOverrides();
+    if (c.path) t.server.override(c.path, c.answer);
+    const context = await t.browser.newContext({ viewport: { width: 768, height: 1024 } });
     if (c.init) await context.addInitScript(c.init);
-    const game = await Game.open(context, server.url);
+    const game = await Game.open(context, t.server.url);
     assert.ok(game.failed, 'the page reports a failure');
     assert.match(game.failed, c.says);
     console.log(`  ${c.name}: ${game.failed}`);

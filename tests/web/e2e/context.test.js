@@ -3,32 +3,22 @@
 // scene draws as before and the play goes on as on the native player.
 'use strict';
 const assert = require('assert');
-const { test, before, after } = require('node:test');
-const env = require('../lib/env');
-const { launch } = require('../lib/browser');
-const { startServer } = require('../lib/server');
+const { test } = require('node:test');
+const { siteAndBrowser } = require('../lib/setup');
 const { Game } = require('../lib/game');
 const { runNative } = require('../lib/native');
 const { assertSameScreen } = require('../lib/compare');
 const { TO_SPA, soapStroke, strokeScript } = require('../lib/scripts');
 
-let server, browser;
-before(async () => {
-  server = await startServer(env.site);
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const t = siteAndBrowser();
 
 test('a lost context in the spa recovers and the scene draws again', async () => {
   const prefix = TO_SPA + 'shot spa\n';
   const rest = strokeScript(soapStroke()) + 'wait 1\nshot soap\n';
   const nativeRun = runNative(prefix + rest);
 
-  const context = await browser.newContext({ viewport: { width: 768, height: 1024 } });
-  const game = await Game.open(context, server.url);
+  const context = await t.browser.newContext({ viewport: { width: 768, height: 1024 } });
+  const game = await Game.open(context, t.server.url);
   await game.runPrefix(prefix);
   const page = game.page;
   await page.evaluate(() => {

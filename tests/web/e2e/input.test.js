@@ -2,29 +2,19 @@
 // Escape and the browser's Back button as the device Back key.
 'use strict';
 const assert = require('assert');
-const { test, before, after } = require('node:test');
-const env = require('../lib/env');
-const { launch } = require('../lib/browser');
-const { startServer } = require('../lib/server');
+const { test } = require('node:test');
+const { siteAndBrowser } = require('../lib/setup');
 const { Game } = require('../lib/game');
 const { runNative } = require('../lib/native');
 const { assertSameScreen } = require('../lib/compare');
 const { TO_SPA, soapStroke, strokeScript } = require('../lib/scripts');
 
 const H = 1024;  // design y grows upward; the page's y downward
-let server, browser;
-before(async () => {
-  server = await startServer(env.site);
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const t = siteAndBrowser();
 
 async function openGame() {
-  const context = await browser.newContext({ viewport: { width: 768, height: 1024 }, hasTouch: true });
-  const game = await Game.open(context, server.url);
+  const context = await t.browser.newContext({ viewport: { width: 768, height: 1024 }, hasTouch: true });
+  const game = await Game.open(context, t.server.url);
   return { context, game };
 }
 

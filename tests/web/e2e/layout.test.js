@@ -3,24 +3,14 @@
 // box to the frame.
 'use strict';
 const assert = require('assert');
-const { test, before, after } = require('node:test');
-const env = require('../lib/env');
+const { test } = require('node:test');
 const png = require('../lib/png');
-const { launch } = require('../lib/browser');
-const { startServer } = require('../lib/server');
+const { siteAndBrowser } = require('../lib/setup');
 const { Game } = require('../lib/game');
 const { runNative } = require('../lib/native');
 const { assertSameScreen } = require('../lib/compare');
 
-let server, browser;
-before(async () => {
-  server = await startServer(env.site);
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const t = siteAndBrowser();
 
 const box = (page) => page.evaluate(() => {
   const c = document.getElementById('canvas');
@@ -30,8 +20,8 @@ const box = (page) => page.evaluate(() => {
 
 test('a wide window at twice the pixels: centred 3:4 canvas, clicks land where they are shown', async () => {
   const native = runNative('wait 5.5\ntap 570 154\nwait 4\nshot selection\n');
-  const context = await browser.newContext({ viewport: { width: 1000, height: 1024 }, deviceScaleFactor: 2 });
-  const game = await Game.open(context, server.url, { query: { fit: '1' } });
+  const context = await t.browser.newContext({ viewport: { width: 1000, height: 1024 }, deviceScaleFactor: 2 });
+  const game = await Game.open(context, t.server.url, { query: { fit: '1' } });
   assert.deepStrictEqual(await box(game.page), { left: 116, top: 0, width: 768, height: 1024, pixelWidth: 1536, pixelHeight: 2048 });
 
   const then = async (fn) => { await fn(); assert.strictEqual(await game.step(1), 1); };
@@ -59,8 +49,8 @@ test('a wide window at twice the pixels: centred 3:4 canvas, clicks land where t
 });
 
 test('another frame size keeps its own aspect', async () => {
-  const context = await browser.newContext({ viewport: { width: 800, height: 800 } });
-  const game = await Game.open(context, server.url, { query: { frame: '750x1334' } });
+  const context = await t.browser.newContext({ viewport: { width: 800, height: 800 } });
+  const game = await Game.open(context, t.server.url, { query: { frame: '750x1334' } });
   const b = await box(game.page);
   assert.strictEqual(b.height, 800);
   assert.ok(Math.abs(b.width - 800 * 750 / 1334) < 1, `width ${b.width}`);

@@ -5,17 +5,15 @@ const assert = require('assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const env = require('../lib/env');
-const { launch } = require('../lib/browser');
+const { siteAndBrowser } = require('../lib/setup');
 const { startServer } = require('../lib/server');
 const { Game } = require('../lib/game');
 const { runNative } = require('../lib/native');
 const { assertSameScreen } = require('../lib/compare');
 
-let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser.close(); });
+const t = siteAndBrowser({ server: false });  // this file starts and stops its own
 
 const cacheNames = (page) => page.evaluate(async () => (await caches.keys()).filter((k) => k.startsWith('salon-')).sort());
 
@@ -37,7 +35,7 @@ test('a reload with the server stopped plays; a new build replaces the old copy'
   const native = runNative('wait 5.5\nshot title\n');
   let server = await startServer(env.site);
   const port = server.port;
-  const context = await browser.newContext({ viewport: { width: 768, height: 1024 } });
+  const context = await t.browser.newContext({ viewport: { width: 768, height: 1024 } });
   const game = await Game.open(context, server.url, { sw: true });
   assert.strictEqual(game.failed, null);
   await game.page.waitForFunction(() => window.salonOffline, null, { timeout: 60000 });

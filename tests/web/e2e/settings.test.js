@@ -6,10 +6,8 @@ const assert = require('assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { test, before, after } = require('node:test');
-const env = require('../lib/env');
-const { launch } = require('../lib/browser');
-const { startServer } = require('../lib/server');
+const { test } = require('node:test');
+const { siteAndBrowser } = require('../lib/setup');
 const { Game } = require('../lib/game');
 const { runNative } = require('../lib/native');
 const { assertSameScreen } = require('../lib/compare');
@@ -19,23 +17,15 @@ const PICK = 'wait 5.5\ntap 126 976\nwait 1.5\ntap 384 564\nwait 2\nshot picked\
 const TITLE = 'wait 5.5\nshot title\n';
 const ARABIC = 2;
 
-let server, browser;
-before(async () => {
-  server = await startServer(env.site);
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const t = siteAndBrowser();
 
 test('a reload keeps the language picked in the chooser', async () => {
   const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'salon-lang-'));
   const nativePick = await runNative(PICK, { dataDir });
   const nativeTitle = runNative(TITLE, { dataDir });
 
-  const context = await browser.newContext({ viewport: { width: 768, height: 1024 } });
-  const game = await Game.open(context, server.url);
+  const context = await t.browser.newContext({ viewport: { width: 768, height: 1024 } });
+  const game = await Game.open(context, t.server.url);
   assert.strictEqual(await game.settingBool('IsLocalAppLanguage'), false, 'a fresh profile has no language of its own');
   await game.runScript(PICK);
   assertSameScreen(await game.shot('picked'), nativePick.shots.picked, 'the title after the pick');
@@ -73,9 +63,9 @@ const STORES = [
 
 for (const store of STORES) {
   test(`${store.name}: logged, and the game plays on with its settings in memory`, async () => {
-    const context = await browser.newContext({ viewport: { width: 768, height: 1024 } });
+    const context = await t.browser.newContext({ viewport: { width: 768, height: 1024 } });
     await context.addInitScript(store.init);
-    const game = await Game.open(context, server.url);
+    const game = await Game.open(context, t.server.url);
     assert.strictEqual(game.failed, null, 'the game starts');
     if (store.atStart) assert.ok(game.log.warnings.some((w) => store.atStart.test(w)), `a warning at start: ${game.log.warnings}`);
     await game.runScript(PICK);

@@ -5,11 +5,9 @@
 const assert = require('assert');
 const fs = require('fs');
 const path = require('path');
-const { test, before, after } = require('node:test');
-const env = require('../lib/env');
+const { test } = require('node:test');
 const png = require('../lib/png');
-const { launch } = require('../lib/browser');
-const { startServer } = require('../lib/server');
+const { siteAndBrowser } = require('../lib/setup');
 const { Game } = require('../lib/game');
 const { runNative } = require('../lib/native');
 const { assertSameScreen } = require('../lib/compare');
@@ -18,20 +16,12 @@ const { TO_DRESSUP } = require('../lib/scripts');
 // Done (top right), then Share once it has slid in (top left).
 const SHARE = TO_DRESSUP + 'tap 665 973\nwait 1.5\ntap 65 974\nwait 2\n';
 
-let server, browser;
-before(async () => {
-  server = await startServer(env.site);
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const t = siteAndBrowser();
 
 test('the dress-up Share offers a 768 x 1024 PNG to save', async () => {
   const nativeRun = runNative(SHARE);
-  const context = await browser.newContext({ viewport: { width: 768, height: 1024 }, acceptDownloads: true });
-  const game = await Game.open(context, server.url);
+  const context = await t.browser.newContext({ viewport: { width: 768, height: 1024 }, acceptDownloads: true });
+  const game = await Game.open(context, t.server.url);
   const offered = game.page.evaluate(() => new Promise((resolve) => {
     window.addEventListener('salon-share', (e) => resolve(e.detail), { once: true });
   }));

@@ -5,26 +5,16 @@
 const assert = require('assert');
 const fs = require('fs');
 const path = require('path');
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const env = require('../lib/env');
 const png = require('../lib/png');
-const { launch } = require('../lib/browser');
-const { startServer } = require('../lib/server');
+const { siteAndBrowser } = require('../lib/setup');
 const { Game } = require('../lib/game');
 const { runNative } = require('../lib/native');
 const { assertSameScreen, assertDrawn } = require('../lib/compare');
 
 const script = fs.readFileSync(path.join(env.scripts, 'visit.txt'), 'utf8');
-let server, browser;
-
-before(async () => {
-  server = await startServer(env.site);
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const t = siteAndBrowser();
 
 test('a blank or black canvas fails the comparison', async () => {
   const native = await runNative('wait 5.5\nshot title\n');
@@ -32,15 +22,19 @@ test('a blank or black canvas fails the comparison', async () => {
   const flat = (v) => ({ width: w, height: h, rgba: new Uint8Array(w * h * 4).fill(v) });
   for (const [label, img] of [['black', flat(0)], ['white', flat(255)]]) {
     assert.throws(() => assertDrawn(img, label), /looks blank/);
+    assert.throws(() => assertSameScreen(png.encode(img), native.shots.title, `${label} against the title`), /looks blank/);
   }
+  // A drawn frame of another moment fails too: the title a few frames on.
+  const later = await runNative('wait 5.55\nshot title\n');
+  assert.throws(() => assertSameScreen(later.shots.title, native.shots.title, 'the title three frames on'), /differs/);
   const title = png.decode(native.shots.title);
   assert.doesNotThrow(() => assertDrawn(title, 'native title'));
 });
 
 test('the visit shows the native player\'s screens at every shot', async () => {
   const nativeRun = runNative(script);  // side by side with the browser
-  const context = await browser.newContext({ viewport: { width: 768, height: 1024 } });
-  const game = await Game.open(context, server.url);
+  const context = await t.browser.newContext({ viewport: { width: 768, height: 1024 } });
+  const game = await Game.open(context, t.server.url);
   assert.strictEqual(game.failed, null);
   const frames = await game.runScript(script);
   const last = await game.capture('last');
