@@ -337,6 +337,7 @@ void WebPlatform::restoredContext() {
     ENG_LOGI("web: the WebGL context was restored");
     host_.surfaceCreated(options_.frameWidth, options_.frameHeight);
     layout();
+    if (host_.renderer()) warmPipelines(*host_.renderer(), pixelW_, pixelH_, Director::instance().designSize());
     if (looping_ && !hidden_) {
         lastFrameMs_ = emscripten_get_now();
         emscripten_resume_main_loop();

@@ -15,6 +15,9 @@
 //  - visibilitychange: hidden pauses the host and the loop, shown resumes them.
 //  - webglcontextlost stops drawing; webglcontextrestored calls host.surfaceCreated again
 //    (the engine's lost-context path: textures and targets are made again).
+//  - Before the first frame (and after a restore) one point is drawn with every shader
+//    under every blend the scenes use, into the frame and a render target, so that WebGL
+//    implementations that make a pipeline at its first draw make them then.
 // One per page; the frames run on the browser's main thread, like everything else here.
 #pragma once
 
