@@ -6,6 +6,7 @@
 #include "GameGlobals.h"
 #include "GoogleAnalytics.h"
 #include "SceneRoutes.h"
+#include "SharePicture.h"
 #include "demoClass.h"
 #include "gameConfigDressup2.h"
 #include "engine/actions.h"
@@ -15,7 +16,6 @@
 #include "engine/log.h"
 #include "engine/particles.h"
 #include "engine/random.h"
-#include "engine/render_texture.h"
 
 namespace {
 
@@ -494,35 +494,11 @@ void DressupView::ShareAction() {
 }
 
 bool DressupView::CapturePicture() {
-    eng::RenderTexture* target = eng::RenderTexture::create(SettingPanel::kPictureWidth, SettingPanel::kPictureHeight);
-    if (!target) {
-        eng::gameLog("DressupView: no render target for the share picture");
-        return false;
-    }
-    target->setPosition(384, 512);
-    share_->setVisible(false);
-    level_->setVisible(false);
-    setScaleY(1);
-    target->beginWithClear({0, 0, 0, 0});
-    target->visitInto(this);
-    target->end();
-    // The banner-room squeeze again: towards the top for a bottom banner (s >= 0),
-    // towards the bottom for a top banner (negative s).
-    const float s = ScalePixels;
-    if (s >= 0) {
-        setAnchorPoint({0.5f, 1.0f});
-        setScaleY(s / 100);
-    } else {
-        setAnchorPoint({0.5f, 0.0f});
-        setScaleY(-s / 100);
-    }
-    share_->setVisible(true);
-    level_->setVisible(true);
+    const bool saved = share_picture::capture(this, 1.0f, {share_, level_});
     shareMenu_->setEnabled(true);
     levelMenu_->setEnabled(true);
-    if (!target->saveToFile(eng::assets::writablePath(kPictureFile))) return false;
-    eng::gameLog("Image Captured Successfully");
-    return true;
+    if (saved) eng::gameLog("Image Captured Successfully");
+    return saved;
 }
 
 void DressupView::isDSKeyBackAvailabelON() {

@@ -3,13 +3,13 @@
 
 #include "GameGlobals.h"
 #include "SceneRoutes.h"
+#include "SharePicture.h"
 #include "demoClass.h"
 #include "engine/actions.h"
 #include "engine/assets.h"
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/log.h"
-#include "engine/render_texture.h"
 
 namespace {
 
@@ -275,53 +275,13 @@ bool SettingPanel::SaveSharePicture() {
         eng::gameLog("SettingPanel: no owner to capture");
         return false;
     }
-    eng::RefPtr<eng::RenderTexture> target(eng::RenderTexture::create(kPictureWidth, kPictureHeight));
-    if (!target) {
-        eng::gameLog("SettingPanel: no render target for the share picture");
-        return false;
-    }
-    target->setPosition(kPictureWidth / 2.0f, kPictureHeight / 2.0f);
-
     const int tag = owner->tag();
     ShareCaptureHooks* hooks = tag == owner_tag::DressUp ? dynamic_cast<ShareCaptureHooks*>(owner) : nullptr;
     if (hooks) hooks->HideAll();
-    owner->setScaleY(tag == owner_tag::FaceSpa ? 0.85f : 1.0f);
-    setVisible(false);
-    target->beginWithClear({0, 0, 0, 0});
-    target->visitInto(owner);
-    target->end();
-    setVisible(true);
-    restoreBannerScaling(owner);
+    // The face spa is drawn at 0.85 (its tray and face as on a phone), the others unsqueezed.
+    const bool saved = share_picture::capture(owner, tag == owner_tag::FaceSpa ? 0.85f : 1.0f, {this});
     if (hooks) hooks->ShowAll();
-
-    const std::string path = eng::assets::writablePath(kPictureFile);
-    // The player waits for the share sheet: the fast encoding (a bigger file) is the better trade.
-    if (!target->saveToFile(path, eng::image::PngCompression::Fast)) {
-        eng::gameLog("SettingPanel: the share picture \"%s\" could not be written", path.c_str());
-        return false;
-    }
-    return true;
-}
-
-// The banner-room squeeze as the capture leaves it: s is ScalePixels, negative for a top
-// banner. The face spa keeps its own 0.85 squeeze on top of the banner's.
-void SettingPanel::restoreBannerScaling(eng::Node* owner) const {
-    float s = ScalePixels;
-    if (owner->tag() == owner_tag::FaceSpa) {
-        if (s >= 0) {
-            owner->setAnchorPoint({0.5f, 1.0f});
-        } else {
-            owner->setAnchorPoint({0.5f, 0.0f});
-            s = -s;
-        }
-        owner->setScaleY(0.85f - 0.85f * (1 - s / 100));
-    } else if (s >= 0) {
-        owner->setAnchorPoint({0.5f, 1.0f});
-        owner->setScaleY(s / 100);
-    } else {
-        owner->setAnchorPoint({0.5f, 0.0f});
-        owner->setScaleY(-s / 100);
-    }
+    return saved;
 }
 
 void SettingPanel::ShowSettingPanel() {
