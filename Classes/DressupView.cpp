@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "GameGlobals.h"
+#include "GameHelpers.h"
 #include "GoogleAnalytics.h"
 #include "SceneRoutes.h"
 #include "SharePicture.h"
@@ -17,17 +18,13 @@
 #include "engine/particles.h"
 #include "engine/random.h"
 
+// Category c < ItemPanels::kMaxCategories indexes Default_DressUp_Item (and
+// Default_Character_Item through makeup entry 6).
+static_assert(ItemPanels::kMaxCategories <= kItemCategories, "every dress-up category has its entry in the item tables");
+
 namespace {
 
 constexpr const char* kTapSound = "MV_Tap_Button.mp3";
-
-eng::AudioEngine& audio() { return eng::Director::instance().audio(); }
-
-eng::Vec2 design(eng::Vec2 p) { return {p.x * designFactorX(), p.y * designFactorY()}; }
-
-eng::Vec2 centre() { return {0.5f * My_ScreenSize.width, 0.5f * My_ScreenSize.height}; }
-
-void designScale(eng::Node* n) { n->setScale(designFactorX(), designFactorY()); }
 
 std::string numbered(const char* fmt, int n) {
     char buf[96];

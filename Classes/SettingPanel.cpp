@@ -2,6 +2,7 @@
 #include "SettingPanel.h"
 
 #include "GameGlobals.h"
+#include "GameHelpers.h"
 #include "SceneRoutes.h"
 #include "SharePicture.h"
 #include "demoClass.h"
@@ -24,9 +25,6 @@ const eng::Vec2 kParked{10000, 10000};
 
 int slot(SettingPanel::Tag tag) { return static_cast<int>(tag) - SettingPanel::kSettings; }
 
-// A point in design units on the current frame.
-eng::Vec2 design(float x, float y) { return {x * designFactorX(), y * designFactorY()}; }
-
 eng::Scene* routeFor(PanelRoad road) {
     switch (road) {
         case PanelRoad::ActivitySelection: return routes::activitySelection();
@@ -38,8 +36,6 @@ eng::Scene* routeFor(PanelRoad road) {
     }
     return nullptr;
 }
-
-eng::AudioEngine& audio() { return eng::Director::instance().audio(); }
 
 void setPicture(eng::ImageButton* b, const char* file) {
     b->setNormalImage(file);
@@ -143,12 +139,12 @@ void SettingPanel::ActionOnSettingPanel(eng::ImageButton* sender) {
         case kSound:
             TapSound();
             tapSquash(sender);
-            switchMusic();
+            setPicture(button(kSound), switchMusic() ? kSoundOn : kSoundOff);
             break;
         case kVocal:
             TapSound();
             tapSquash(sender);
-            switchEffects();
+            setPicture(button(kVocal), switchEffects() ? kVocalOn : kVocalOff);
             break;
         case kShare: share(); break;
         case kPrevious:
@@ -178,30 +174,6 @@ void SettingPanel::toggleRow() {
     previous->stopAllActions();
     const eng::Vec2 to = open_ ? design(645, 700) : design(290, 700);
     previous->runAction(eng::EaseBackInOut::create(eng::MoveTo::create(0.5f, to)));
-}
-
-void SettingPanel::switchMusic() {
-    if (music == 1) {
-        music = 0;
-        audio().setMusicVolume(0);
-        setPicture(button(kSound), kSoundOff);
-    } else {
-        music = 1;
-        audio().setMusicVolume(1);
-        setPicture(button(kSound), kSoundOn);
-    }
-}
-
-void SettingPanel::switchEffects() {
-    if (effects == 1) {
-        effects = 0;
-        audio().setEffectsVolume(0);
-        setPicture(button(kVocal), kVocalOff);
-    } else {
-        effects = 1;
-        audio().setEffectsVolume(1);
-        setPicture(button(kVocal), kVocalOn);
-    }
 }
 
 void SettingPanel::leaveBy(eng::ImageButton* sender) {

@@ -115,8 +115,6 @@ protected:
 private:
     int ownerTag() const;
     void toggleRow();
-    void switchMusic();
-    void switchEffects();
     void share();
     void leaveBy(eng::ImageButton* sender);
     void go(PanelRoad road);
