@@ -1,19 +1,17 @@
-// Font faces and the font cache: fontconfig name lookup with a check that the face found
-// is the requested family or a declared metric-compatible alias of it, per-script fallback
-// faces by character coverage, and FreeType rasterisation of glyphs with a bounded cache.
+// Font faces and the font cache: names and fallback faces answered by the font source and
+// remembered per name and per script, faces loaded once per file and index, and FreeType
+// rasterisation of glyphs with a bounded cache.
 #include "text/fonts.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
-#include <sstream>
 #include <unordered_set>
 
-#include <fontconfig/fcfreetype.h>
 #include FT_OUTLINE_H
 
 #include "engine/log.h"
+#include "text/font_names.h"
 
 namespace eng {
 namespace text {
@@ -29,51 +27,36 @@ std::unordered_set<const Face*>& liveFaces() {
     return *faces;
 }
 constexpr size_t kMaxNoneEntries = 4096;
-constexpr size_t kMaxWantedChars = 64;
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+std::string scriptTag(hb_script_t script) {
+    char tag[5] = {};
+    hb_tag_to_string(hb_script_to_iso15924_tag(script), tag);
+    return tag;
 }
 
-// Family names compare as fontconfig compares them: ignoring case and blanks.
-bool sameFamily(const char* a, const char* b) {
-    auto squeeze = [](const char* s) {
-        std::string out;
-        for (; *s; ++s)
-            if (*s != ' ') out += static_cast<char>(std::tolower(static_cast<unsigned char>(*s)));
-        return out;
-    };
-    return squeeze(a) == squeeze(b);
+}  // namespace
+
+namespace detail {
+FtLibrary::FtLibrary() {
+    if (FT_Init_FreeType(&lib) != 0) {
+        lib = nullptr;
+        ENG_LOGE("text: FreeType could not be initialised");
+    }
+}
+FtLibrary::~FtLibrary() {
+    if (lib) FT_Done_FreeType(lib);
 }
 
-struct StyleWord {
-    const char* word;
-    int weight;  // -1: leaves the weight alone
-    int slant;   // -1: leaves the slant alone
-};
-
-const StyleWord kStyleWords[] = {
-    {"thin", FC_WEIGHT_THIN, -1},           {"extralight", FC_WEIGHT_EXTRALIGHT, -1},
-    {"ultralight", FC_WEIGHT_EXTRALIGHT, -1}, {"light", FC_WEIGHT_LIGHT, -1},
-    {"book", FC_WEIGHT_BOOK, -1},           {"regular", FC_WEIGHT_REGULAR, -1},
-    {"normal", FC_WEIGHT_REGULAR, -1},      {"roman", FC_WEIGHT_REGULAR, -1},
-    {"medium", FC_WEIGHT_MEDIUM, -1},       {"semibold", FC_WEIGHT_DEMIBOLD, -1},
-    {"demibold", FC_WEIGHT_DEMIBOLD, -1},   {"bold", FC_WEIGHT_BOLD, -1},
-    {"extrabold", FC_WEIGHT_EXTRABOLD, -1}, {"ultrabold", FC_WEIGHT_EXTRABOLD, -1},
-    {"black", FC_WEIGHT_BLACK, -1},         {"heavy", FC_WEIGHT_BLACK, -1},
-    {"italic", -1, FC_SLANT_ITALIC},        {"oblique", -1, FC_SLANT_OBLIQUE},
-};
-
-const StyleWord* styleWord(const std::string& w) {
-    const std::string l = lower(w);
-    for (const auto& s : kStyleWords)
-        if (l == s.word) return &s;
-    return nullptr;
+CharSet charSetOf(FT_Face face) {
+    CharSet set;
+    if (!face || !face->charmap) return set;
+    FT_UInt glyph = 0;
+    for (FT_ULong cp = FT_Get_First_Char(face, &glyph); glyph != 0; cp = FT_Get_Next_Char(face, cp, &glyph))
+        set.add(static_cast<uint32_t>(cp));
+    return set;
 }
 
-// The Noto family that covers a script, preferred among the faces that cover a run.
-std::string notoFamilyFor(hb_script_t script, const std::string& lang) {
+std::string preferredFamily(hb_script_t script, const std::string& lang) {
     struct Entry {
         hb_script_t script;
         const char* family;
@@ -110,7 +93,7 @@ std::string notoFamilyFor(hb_script_t script, const std::string& lang) {
         if (e.script == script) return e.family;
     if (script == HB_SCRIPT_HAN || script == HB_SCRIPT_HIRAGANA || script == HB_SCRIPT_KATAKANA ||
         script == HB_SCRIPT_HANGUL || script == HB_SCRIPT_BOPOMOFO) {
-        const std::string l = lower(lang);
+        const std::string l = lowerAscii(lang);
         auto starts = [&](const char* p) { return l.compare(0, std::strlen(p), p) == 0; };
         if (starts("ja") || script == HB_SCRIPT_HIRAGANA || script == HB_SCRIPT_KATAKANA)
             return "Noto Sans CJK JP";
@@ -121,25 +104,6 @@ std::string notoFamilyFor(hb_script_t script, const std::string& lang) {
     }
     return {};
 }
-
-std::string scriptTag(hb_script_t script) {
-    char tag[5] = {};
-    hb_tag_to_string(hb_script_to_iso15924_tag(script), tag);
-    return tag;
-}
-
-}  // namespace
-
-namespace detail {
-FtLibrary::FtLibrary() {
-    if (FT_Init_FreeType(&lib) != 0) {
-        lib = nullptr;
-        ENG_LOGE("text: FreeType could not be initialised");
-    }
-}
-FtLibrary::~FtLibrary() {
-    if (lib) FT_Done_FreeType(lib);
-}
 }  // namespace detail
 
 // ---------------------------------------------------------------------------------------
@@ -148,7 +112,7 @@ FtLibrary::~FtLibrary() {
 const FaceInfo& faceInfo(const Face& face) { return face.info(); }
 
 std::shared_ptr<Face> Face::load(std::shared_ptr<detail::FtLibrary> ft, FaceInfo info,
-                                 const FcCharSet* charset) {
+                                 std::shared_ptr<const CharSet> coverage) {
     if (!ft || !ft->lib) return nullptr;
     std::shared_ptr<Face> f(new Face());
     f->info_ = std::move(info);
@@ -183,8 +147,7 @@ std::shared_ptr<Face> Face::load(std::shared_ptr<detail::FtLibrary> ft, FaceInfo
         f->ascender_ = 0.8f;
         f->descender_ = 0.2f;
     }
-    f->charset_ = charset ? FcCharSetCopy(const_cast<FcCharSet*>(charset))
-                          : FcFreeTypeCharSet(f->ftFace_, nullptr);
+    f->coverage_ = coverage ? std::move(coverage) : std::make_shared<const CharSet>(detail::charSetOf(f->ftFace_));
     return f;
 }
 
@@ -197,17 +160,13 @@ void Face::dropGlyphs() const {
 Face::~Face() {
     g_glyphBytes -= glyphBytes_;
     liveFaces().erase(this);
-    if (charset_) FcCharSetDestroy(charset_);
     if (hbFont_) hb_font_destroy(hbFont_);
     if (hbFace_) hb_face_destroy(hbFace_);
     if (ftFace_) FT_Done_Face(ftFace_);
     if (blob_) hb_blob_destroy(blob_);
 }
 
-bool Face::hasChar(uint32_t cp) const {
-    if (charset_) return FcCharSetHasChar(charset_, cp) != FcFalse;
-    return FT_Get_Char_Index(ftFace_, cp) != 0;
-}
+bool hasChar(const Face& face, uint32_t cp) { return face.hasChar(cp); }
 
 hb_font_t* Face::hbFont(float size) const {
     const int scale = static_cast<int>(std::lround(size * 64));
@@ -279,29 +238,21 @@ FontCache& FontCache::instance() {
 }
 
 FontCache::FontCache() : ft_(std::make_shared<FtLibrary>()) {
-    config_ = FcInitLoadConfigAndFonts();
-    if (!config_) ENG_LOGE("text: fontconfig could not be initialised; no text can be drawn");
+    loader_ = [this](const FaceDesc& desc) { return load(desc); };
 }
 
-bool FontCache::anyFontHas(uint32_t cp) {
-    if (!coverage_) {
-        // The union of the character sets of every installed outline font.
-        coverage_ = FcCharSetCreate();
-        FcPattern* pattern = FcPatternCreate();
-        FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
-        FcObjectSet* objects = FcObjectSetBuild(FC_CHARSET, nullptr);
-        if (FcFontSet* fonts = FcFontList(config_, pattern, objects)) {
-            for (int i = 0; i < fonts->nfont; ++i) {
-                FcCharSet* cs = nullptr;
-                if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &cs) == FcResultMatch && cs)
-                    FcCharSetMerge(coverage_, cs, nullptr);
-            }
-            FcFontSetDestroy(fonts);
-        }
-        FcObjectSetDestroy(objects);
-        FcPatternDestroy(pattern);
-    }
-    return FcCharSetHasChar(coverage_, cp) != FcFalse;
+FontSource& FontCache::source() {
+    if (!source_) setSource(nullptr);
+    return *source_;
+}
+
+void FontCache::setSource(std::unique_ptr<FontSource> source) {
+#if ENGINE_HAVE_FONTCONFIG
+    if (!source) source = makeFontconfigSource();
+#endif
+    if (!source) source = makePackSource("fonts");
+    source_ = std::move(source);
+    clear();
 }
 
 void FontCache::clear() {
@@ -310,193 +261,51 @@ void FontCache::clear() {
     fallbacks_.clear();
 }
 
-FcPattern* FontCache::matchPattern(FcPattern* request) {
-    FcConfigSubstitute(config_, request, FcMatchPattern);
-    FcDefaultSubstitute(request);
-    FcResult result = FcResultNoMatch;
-    return FcFontMatch(config_, request, &result);
-}
-
-std::shared_ptr<Face> FontCache::faceFromPattern(FcPattern* match) {
-    if (!match) return nullptr;
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch || !file) return nullptr;
-    int index = 0;
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    std::string key = reinterpret_cast<const char*>(file);
+std::shared_ptr<const Face> FontCache::load(const FaceDesc& desc) {
+    std::string key = desc.info.file;
     key += '#';
-    key += std::to_string(index);
+    key += std::to_string(desc.info.index);
     auto it = faces_.find(key);
     if (it != faces_.end()) return it->second;
-
-    FaceInfo info;
-    info.file = reinterpret_cast<const char*>(file);
-    info.index = index;
-    FcChar8* s = nullptr;
-    if (FcPatternGetString(match, FC_FAMILY, 0, &s) == FcResultMatch && s) info.family = reinterpret_cast<const char*>(s);
-    if (FcPatternGetString(match, FC_STYLE, 0, &s) == FcResultMatch && s) info.style = reinterpret_cast<const char*>(s);
-    double weight = 0;
-    if (FcPatternGetDouble(match, FC_WEIGHT, 0, &weight) == FcResultMatch) {
-        info.weight = static_cast<int>(weight);
-    } else {
-        FcPatternGetInteger(match, FC_WEIGHT, 0, &info.weight);
-    }
-    FcCharSet* charset = nullptr;
-    FcPatternGetCharSet(match, FC_CHARSET, 0, &charset);
-    auto face = Face::load(ft_, std::move(info), charset);
+    auto face = Face::load(ft_, desc.info, desc.coverage);
     faces_[key] = face;  // a failed load is remembered too
     return face;
-}
-
-FontMatch FontCache::resolve(const std::string& name) {
-    struct Candidate {
-        std::string family;
-        int weight = FC_WEIGHT_REGULAR;
-        int slant = FC_SLANT_ROMAN;
-        FcPattern* parsed = nullptr;  // a fontconfig pattern name, used as it stands
-    };
-    std::vector<Candidate> candidates;
-    if (name.find(':') != std::string::npos) {
-        Candidate c;
-        c.parsed = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
-        if (c.parsed) {
-            FcChar8* fam = nullptr;
-            if (FcPatternGetString(c.parsed, FC_FAMILY, 0, &fam) == FcResultMatch && fam)
-                c.family = reinterpret_cast<const char*>(fam);
-            FcPatternGetInteger(c.parsed, FC_WEIGHT, 0, &c.weight);
-            FcPatternGetInteger(c.parsed, FC_SLANT, 0, &c.slant);
-            candidates.push_back(c);
-        }
-    }
-    if (candidates.empty()) {
-        // "Family Style Words": first the whole name as a family (a family may end in a
-        // style word), then with ever more trailing style words taken as the style.
-        std::vector<std::string> words;
-        std::istringstream in(name);
-        for (std::string w; in >> w;) words.push_back(w);
-        Candidate c;
-        for (const auto& w : words) c.family += (c.family.empty() ? "" : " ") + w;
-        candidates.push_back(c);
-        for (size_t k = 1; k < words.size(); ++k) {
-            const StyleWord* sw = styleWord(words[words.size() - k]);
-            if (!sw) break;
-            if (sw->weight >= 0) c.weight = sw->weight;
-            if (sw->slant >= 0) c.slant = sw->slant;
-            c.family.clear();
-            for (size_t i = 0; i + k < words.size(); ++i) c.family += (c.family.empty() ? "" : " ") + words[i];
-            candidates.push_back(c);
-        }
-        if (candidates.front().family.empty()) candidates.front().family = "sans-serif";
-    }
-
-    FontMatch best;
-    for (auto& c : candidates) {
-        FcPattern* req = c.parsed ? c.parsed : FcPatternCreate();
-        if (!c.parsed) {
-            FcPatternAddString(req, FC_FAMILY, reinterpret_cast<const FcChar8*>(c.family.c_str()));
-            FcPatternAddInteger(req, FC_WEIGHT, c.weight);
-            FcPatternAddInteger(req, FC_SLANT, c.slant);
-        }
-        FcPatternAddBool(req, FC_OUTLINE, FcTrue);
-        FcConfigSubstitute(config_, req, FcMatchPattern);
-        // The families fontconfig binds strongly to the request: the name itself and the
-        // aliases declared interchangeable with it (metric-compatible substitutes). The
-        // generic defaults it appends are bound weakly.
-        std::vector<std::string> strong;
-        FcPatternIter iter;
-        if (FcPatternFindIter(req, &iter, FC_FAMILY)) {
-            const int n = FcPatternIterValueCount(req, &iter);
-            for (int i = 0; i < n; ++i) {
-                FcValue v;
-                FcValueBinding binding = FcValueBindingWeak;
-                if (FcPatternIterGetValue(req, &iter, i, &v, &binding) == FcResultMatch && v.type == FcTypeString &&
-                    binding != FcValueBindingWeak)
-                    strong.emplace_back(reinterpret_cast<const char*>(v.u.s));
-            }
-        }
-        FcDefaultSubstitute(req);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(config_, req, &result);
-        FcPatternDestroy(req);
-        if (!match) continue;
-        bool exact = c.family == "sans-serif";
-        FcChar8* fam = nullptr;
-        for (int i = 0; !exact && FcPatternGetString(match, FC_FAMILY, i, &fam) == FcResultMatch; ++i)
-            for (const auto& s : strong)
-                if (sameFamily(reinterpret_cast<const char*>(fam), s.c_str())) exact = true;
-        FontMatch m;
-        m.face = faceFromPattern(match);
-        FcPatternDestroy(match);
-        if (!m.face) continue;
-        m.exact = exact;
-        m.family = c.family;
-        m.weight = c.weight;
-        m.slant = c.slant;
-        best = std::move(m);
-        if (exact) break;
-    }
-    if (!best.face) {
-        ENG_LOGE("text: no usable font for \"%s\"", name.c_str());
-    } else if (!best.exact) {
-        ENG_LOGW("text: font \"%s\" is not installed; using %s %s", name.c_str(),
-                 best.face->info().family.c_str(), best.face->info().style.c_str());
-    }
-    return best;
 }
 
 const FontMatch& FontCache::find(const std::string& name) {
     auto it = fonts_.find(name);
     if (it != fonts_.end()) return it->second;
     FontMatch m;
-    if (config_) m = resolve(name);
+    FontSource& src = source();
+    if (src.ok()) {
+        m = src.resolve(name, loader_);
+        if (!m.face) {
+            ENG_LOGE("text: no usable font for \"%s\"", name.c_str());
+        } else if (!m.exact) {
+            ENG_LOGW("text: font \"%s\" is not installed; using %s %s", name.c_str(),
+                     m.face->info().family.c_str(), m.face->info().style.c_str());
+        }
+    }
     return fonts_.emplace(name, std::move(m)).first->second;
 }
 
 std::shared_ptr<const Face> FontCache::fallback(const FontMatch& primary, uint32_t cp, hb_script_t script,
                                                 const std::string& lang, const std::vector<uint32_t>& wanted) {
-    if (!config_) return nullptr;
-    const std::string noto = notoFamilyFor(script, lang);
+    FontSource& src = source();
+    if (!src.ok()) return nullptr;
+    const std::string preferred = preferredFamily(script, lang);
     std::string key = primary.family;
     key += '|' + std::to_string(primary.weight) + '|' + std::to_string(primary.slant) + '|' + scriptTag(script) +
-           '|' + noto + '|' + lower(lang);
+           '|' + preferred + '|' + lowerAscii(lang);
     FallbackSet& set = fallbacks_[key];
     for (const auto& f : set.faces)
         if (f->hasChar(cp)) return f;
     if (set.none.count(cp)) return nullptr;
-    if (!anyFontHas(cp)) return nullptr;  // unassigned or uncovered: no query needed
+    if (!src.anyFaceHas(cp)) return nullptr;  // unassigned or uncovered: no query needed
 
-    auto query = [&](bool withWanted) -> std::shared_ptr<Face> {
-        FcPattern* req = FcPatternCreate();
-        // Faces that cover the characters come first (fontconfig ranks coverage above the
-        // family); among those the requested family, then the script's Noto face.
-        FcPatternAddString(req, FC_FAMILY, reinterpret_cast<const FcChar8*>(primary.family.c_str()));
-        if (!noto.empty()) FcPatternAddString(req, FC_FAMILY, reinterpret_cast<const FcChar8*>(noto.c_str()));
-        FcPatternAddString(req, FC_FAMILY, reinterpret_cast<const FcChar8*>("Noto Sans"));
-        FcPatternAddInteger(req, FC_WEIGHT, primary.weight);
-        FcPatternAddInteger(req, FC_SLANT, primary.slant);
-        FcPatternAddBool(req, FC_OUTLINE, FcTrue);
-        FcPatternAddBool(req, FC_COLOR, FcFalse);
-        if (!lang.empty()) FcPatternAddString(req, FC_LANG, reinterpret_cast<const FcChar8*>(lang.c_str()));
-        FcCharSet* cs = FcCharSetCreate();
-        FcCharSetAddChar(cs, cp);
-        if (withWanted) {
-            size_t added = 0;
-            for (uint32_t w : wanted) {
-                if (added++ >= kMaxWantedChars) break;
-                FcCharSetAddChar(cs, w);
-            }
-        }
-        FcPatternAddCharSet(req, FC_CHARSET, cs);
-        FcCharSetDestroy(cs);
-        FcPattern* match = matchPattern(req);
-        FcPatternDestroy(req);
-        auto face = faceFromPattern(match);
-        if (match) FcPatternDestroy(match);
-        return face && face->hasChar(cp) ? face : nullptr;
-    };
-    std::shared_ptr<Face> face = query(true);
-    if (!face && !wanted.empty()) face = query(false);
-    if (!face || face == primary.face) {
+    const FallbackRequest request{primary, cp, preferred, lang, wanted};
+    std::shared_ptr<const Face> face = src.fallback(request, loader_);
+    if (!face || face == primary.face || !face->hasChar(cp)) {
         if (set.none.size() >= kMaxNoneEntries) set.none.clear();
         set.none.emplace(cp, true);
         return nullptr;
@@ -510,6 +319,20 @@ std::shared_ptr<const Face> FontCache::fallback(const FontMatch& primary, uint32
 const FontMatch& findFont(const std::string& name) { return detail::FontCache::instance().find(name); }
 
 void clearCaches() { detail::FontCache::instance().clear(); }
+
+std::unique_ptr<FontSource> fontconfigFontSource() {
+#if ENGINE_HAVE_FONTCONFIG
+    return detail::makeFontconfigSource();
+#else
+    return nullptr;
+#endif
+}
+
+std::unique_ptr<FontSource> packFontSource(std::string folder) { return detail::makePackSource(std::move(folder)); }
+
+void setFontSource(std::unique_ptr<FontSource> source) { detail::FontCache::instance().setSource(std::move(source)); }
+
+FontSource& fontSource() { return detail::FontCache::instance().source(); }
 
 }  // namespace text
 }  // namespace eng

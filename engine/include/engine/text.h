@@ -1,5 +1,6 @@
-// Text: font lookup by name (fontconfig), fallback faces for characters the named face
-// lacks, bidi ordering (FriBidi), shaping (HarfBuzz) and coverage bitmaps (FreeType).
+// Text: font lookup by name, fallback faces for characters the named face lacks (both
+// answered by the process's font source, font_source.h: fontconfig or the pack's fonts),
+// bidi ordering (FriBidi), shaping (HarfBuzz) and coverage bitmaps (FreeType).
 //
 // One line of text per layout: line breaks, tabs and other control characters are laid
 // out as spaces. Invalid UTF-8 is decoded as U+FFFD per maximal ill-formed subsequence.
@@ -19,8 +20,8 @@ namespace text {
 
 // What to draw text with.
 struct TextStyle {
-    // A fontconfig name: a family, optionally followed by style words ("Arial",
-    // "Arial Bold", "Liberation Sans Bold Italic"), or a fontconfig pattern ("Arial:bold").
+    // A font name: a family, optionally followed by style words ("Arial", "Arial Bold",
+    // "Liberation Sans Bold Italic"), or a fontconfig pattern name ("Arial:bold").
     std::string font = "Arial";
     float size = 12;  // em size in points; sizes outside (0, kMaxSize] give an empty layout
     // Optional BCP 47 language tag ("ja", "zh-TW", "sr"). It selects language-specific
@@ -42,15 +43,16 @@ struct FaceInfo {
     std::string file;    // path of the font file
     int index = 0;       // face index inside the file (collections)
     int weight = 0;      // fontconfig weight (80 regular, 200 bold)
+    int slant = 0;       // fontconfig slant (0 roman, 100 italic, 110 oblique)
 };
 const FaceInfo& faceInfo(const Face& face);
 
 // How a font name was resolved.
 struct FontMatch {
-    std::shared_ptr<const Face> face;  // never null once fontconfig has any font
-    // True when the face's family is the requested one or one that fontconfig declares
+    std::shared_ptr<const Face> face;  // never null once the font source has any face
+    // True when the face's family is the requested one or one that the font source declares
     // interchangeable with it (a metric-compatible alias, e.g. Liberation Sans for Arial);
-    // false when fontconfig fell back to an unrelated default face.
+    // false when the source fell back to an unrelated default face.
     bool exact = false;
     std::string family;  // requested family, without the style words ("Arial")
     int weight = 0;      // requested fontconfig weight, from the style words
