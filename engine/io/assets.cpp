@@ -116,6 +116,8 @@ const std::string& writableDir() {
         g_writableReady = fileStore().makeDirs(g_writableDir);
         if (!g_writableReady)
             ENG_LOGW("writable directory %s cannot be created: %s", g_writableDir.c_str(), std::strerror(errno));
+        else
+            fileStore().sweepTemporaries(g_writableDir);  // what killed writes of earlier runs left
     }
     return g_writableDir;
 }
