@@ -106,12 +106,18 @@ TEST_F(AssetsTest, RefusedAndMissingNamesLogOnceAndAreListed) {
         {"../secret.txt", "refused"},        {"/etc/passwd", "refused"},    {"a/../../secret.txt", "refused"},
         {"escape.txt", "outside its root"},  {"up/secret.txt", "outside"},  {"nothing here.png", "not found"},
         {"", "refused"},
+        // Names come from data files: quoted, with what a terminal acts on escaped, cut short.
+        {"\x1b]0;owned\x07.png", "'\\x1B]0;owned\\x07.png' not found"},
+        {"../\x1b[2J", "'../\\x1B[2J' refused"},
+        {std::string(5000, 'n'), "...' (5000 bytes) not found"},
     };
     for (const auto& [name, reason] : refused) {
         eng::LogCapture log;
         EXPECT_FALSE(assets::read(name).has_value()) << name;
         ASSERT_EQ(log.lines().size(), 1u) << name;
         EXPECT_TRUE(log.contains(reason)) << name << ": " << log.lines()[0].text;
+        EXPECT_LT(log.lines()[0].text.size(), 300u);
+        for (char c : log.lines()[0].text) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << log.lines()[0].text;
         EXPECT_FALSE(assets::exists(name)) << name;
     }
     EXPECT_EQ(assets::read("alias.txt"), "inside");
