@@ -207,10 +207,10 @@ TEST_F(SettingsTest, FailedWriteLogsAndKeepsTheOldFile) {
 
 // What cannot be read as a settings file - a FIFO (which a blocking open would wait on
 // for ever), a folder, a file without read permission - is set aside like a corrupt file
-// and the store starts empty; the next flush writes a new file with the normal mode (0666
-// less the umask, at most 0644), not the mode of what was there. Each case runs in a child
-// with umask 027 and a time limit (a hang fails the case); as root, the child drops to an
-// unprivileged user first, for whom mode 0000 really is unreadable.
+// and the store starts empty; the next flush writes a new file with the normal mode (0644
+// less the umask), not the mode of what was there. Each case runs in a child with umask
+// 027 and a time limit (a hang fails the case); as root, the child drops to the
+// unprivileged user nobody first, for whom mode 0000 really is unreadable.
 TEST_F(SettingsTest, WhatCannotBeReadIsSetAsideAndANormalFileWritten) {
     const std::string good = [&] {
         eng::Settings s(path_);
