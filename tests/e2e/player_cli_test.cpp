@@ -1,6 +1,7 @@
 // The salon player's command line, run as a child process: what it refuses (exit 2 with a
 // message), what it plays, and that a lost screenshot or recording fails the run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,7 +35,8 @@ protected:
 
     // Runs the player with `args` (each quoted for the shell) in a temporary home.
     Outcome run(const std::vector<std::string>& args) {
-        std::string cmd = "env HOME='" + tmp_ + "' XDG_CACHE_HOME='" + tmp_ + "/cache' XDG_DATA_HOME='" + tmp_ +
+        // A time limit, so that a player that hangs fails its test (status 124).
+        std::string cmd = "timeout 120 env HOME='" + tmp_ + "' XDG_CACHE_HOME='" + tmp_ + "/cache' XDG_DATA_HOME='" + tmp_ +
                           "/data' '" + std::string(SALON_BINARY_DIR) + "/apps/player/salon'";
         for (const std::string& a : args) cmd += " '" + a + "'";
         cmd += " 2>&1";
@@ -140,6 +142,19 @@ TEST_F(PlayerCli, DecodedPicturesGoToTheUsersCacheNotBesideThePack) {
     const Outcome r = run({"--headless", "--seconds", "0.05"});
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_FALSE(fs::is_empty(tmp_ + "/cache/salon/decoded"));
+}
+
+// A FIFO named settings.txt in the writable folder (nothing ever writes to it): the start
+// does not wait on it; it is set aside and a new settings file written.
+TEST_F(PlayerCli, ASettingsFifoIsSetAsideAndThePlayerStarts) {
+    const std::string data = tmp_ + "/given-data";
+    fs::create_directories(data);
+    ASSERT_EQ(mkfifo((data + "/settings.txt").c_str(), 0644), 0);
+    const Outcome r = run({"--headless", "--seconds", "0.05", "--data-dir", data});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("not a regular file"), std::string::npos) << r.output;
+    EXPECT_EQ(fs::symlink_status(data + "/settings.txt.corrupt").type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::symlink_status(data + "/settings.txt").type(), fs::file_type::regular);
 }
 
 }  // namespace

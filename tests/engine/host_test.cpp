@@ -143,7 +143,7 @@ public:
         }
         return it->second.substr(0, max);
     }
-    bool writeAtomic(const std::string& p, const void* bytes, size_t size) override {
+    bool writeAtomic(const std::string& p, const void* bytes, size_t size, std::string*) override {
         calls.push_back("write " + p);
         files[p].assign(static_cast<const char*>(bytes), size);
         return true;
@@ -215,8 +215,8 @@ public:
         }
         return l;
     }
-    void setAside(const char*) override { stored.clear(); }
-    bool commit(const std::string& text) override {
+    void setAside(const std::string&) override { stored.clear(); }
+    bool commit(const std::string& text, std::string&) override {
         pending = text;
         queued = true;
         return true;

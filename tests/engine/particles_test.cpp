@@ -643,17 +643,17 @@ TEST_F(ParticleSystemTest, EverySampleCreatesAndRuns) {
         }
     }
     // Embedded pictures become textures of their own size; the samples' other pictures
-    // are not beside them, so those draw the built-in dot after one line each.
+    // are not beside them, so those draw the built-in dot after one line each (once in a
+    // run, however often a file asks for them).
     ParticleSystem* duman = ParticleSystem::create("zame_duman-2.plist");
     ASSERT_NE(duman, nullptr);
     EXPECT_EQ(duman->texture()->width(), 193);
     EXPECT_EQ(duman->texture()->height(), 139);
     EXPECT_EQ(ParticleSystem::create("zame_ex.plist")->texture()->width(), 64);
-    h_.log().clear();
     ParticleSystem::clearCache();
     ParticleSystem* fire = ParticleSystem::create("zame_fire.plist");
     ASSERT_NE(fire, nullptr);
-    EXPECT_GE(h_.log().count("fire.png"), 1u);
+    EXPECT_EQ(h_.log().count("fire.png"), 1u);
     EXPECT_EQ(fire->texture()->width(), 32);
 }
 
