@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     s.setToSetupPose();
     s.updateWorldTransform();
-    for (const eng::RegionAttachmentData& att : d->attachments()) sink += eng::regionAttachmentCorners(att, nullptr)[3].x;
+    for (const eng::AttachmentData& att : d->attachments()) sink += eng::regionAttachmentCorners(att, nullptr)[3].x;
     volatile float keep = sink;
     (void)keep;
     return 0;
