@@ -59,6 +59,7 @@ void SkeletonNode::loadAtlas(const std::string& atlasFile) {
     }
     const size_t slash = atlasFile.rfind('/');
     const std::string dir = slash == std::string::npos ? "" : atlasFile.substr(0, slash + 1);
+    FaultLog faults("skeleton atlas '" + atlasFile + "'");
     for (const AtlasPage& page : atlas_->pages()) {
         const std::string name = dir + page.name;
         RefPtr<Texture> tex;
@@ -73,9 +74,7 @@ void SkeletonNode::loadAtlas(const std::string& atlasFile) {
         } else {
             tex = TextureCache::instance().get(name);
         }
-        if (!tex)
-            ENG_LOGW("skeleton atlas '%s': page picture '%s' is missing; its regions are not drawn",
-                     atlasFile.c_str(), name.c_str());
+        if (!tex) faults.add("a page picture is missing; its regions are not drawn", logQuote(name));
         pages_.push_back(tex);
     }
 }
@@ -302,6 +301,8 @@ void SkeletonNode::forEachDrawn(F&& f) const {
                     f.clip(clipPolygon_);
                     clipEnd = att.endSlot;
                 }
+                continue;  // the end slot is looked for after the clipping slot: naming
+                           // the clipping slot itself clips to the end of the draw order
             } else if (const Frame* fr = frameOf(size_t(slot))) {
                 positions_.clear();
                 if (att.type == AttachmentType::Region) {

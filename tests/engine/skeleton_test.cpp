@@ -856,7 +856,7 @@ TEST_F(SkeletonNodeTest, LoadFaultsLogOnceAndStillCreate) {
     };
     const Case cases[] = {
         {"rig-3.7.json", "absent.atlas", "absent.atlas", 0, true},
-        {"rig-3.7.json", "nopage.atlas", "page picture 'absent.png' is missing", 0, true},
+        {"rig-3.7.json", "nopage.atlas", "page picture is missing; its regions are not drawn: 'absent.png'", 0, true},
         {"rig-4.2.json", "partial.atlas", "names a region the atlas lacks: 'hand-closed' (region 'hand-closed')", 2, true},
         {"broken.json", "parts.atlas", "not a JSON object", 0, false},
         {"absent.json", "parts.atlas", "absent.json", 0, false},
@@ -951,6 +951,20 @@ TEST_F(SkeletonNodeTest, ClippingCutsTheSlotsUpToItsEnd) {
     EXPECT_NEAR(clippedArea, 200, 1e-2);
     EXPECT_NEAR(wholeArea, 400, 1e-2);
     EXPECT_EQ(n->drawnQuads(), draws[0].quads.size());
+
+    // clip-open-4.2.json: the end names the clipping slot itself, so the clip runs to the
+    // end of the draw order: "after" (y 30..50) lies outside the mask and is cut away.
+    SkeletonNode* open = SkeletonNode::create("clip-open-4.2.json", "mesh-4.atlas");
+    ASSERT_TRUE(open);
+    double area = 0;
+    const auto openDraws = drawNode(open);
+    ASSERT_EQ(openDraws.size(), 1u);
+    for (const Quad& q : openDraws[0].quads) {
+        area += quadArea(q);
+        EXPECT_GE(std::min({q.bl.x, q.br.x, q.tl.x, q.tr.x}), -1e-3f);
+        EXPECT_LE(std::max({q.bl.y, q.br.y, q.tl.y, q.tr.y}), 10 + 1e-3f);
+    }
+    EXPECT_NEAR(area, 200, 1e-2);
 }
 
 // What the title screen does with its character: scheduled updates advance the track.
