@@ -664,6 +664,12 @@ std::optional<PlistValue> parseDocument(std::string_view xml, const char* what, 
     Failure failure;
     Counter counter;
     counter.failure = &failure;
+    // XML has no NUL character (and values could not keep one).
+    if (const void* nul = std::memchr(xml.data(), 0, xml.size())) {
+        failure.xml = true;
+        failure.offset = size_t(static_cast<const char*>(nul) - xml.data());
+        failure.message = "NUL byte in the document";
+    }
     auto refused = [&] {
         if (failure.notDict) {
             ENG_LOGW("%s: property list root is not a dictionary", what);
@@ -677,7 +683,7 @@ std::optional<PlistValue> parseDocument(std::string_view xml, const char* what, 
         }
         return std::nullopt;
     };
-    if (!walk(xml, counter, wantDict, failure)) return refused();
+    if (failure.xml || !walk(xml, counter, wantDict, failure)) return refused();
     Parser parser(counter.counts);
     if (!walk(xml, parser, wantDict, failure)) return refused();  // the same walk: cannot fail
     return std::move(parser.root);

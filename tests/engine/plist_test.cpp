@@ -165,6 +165,7 @@ TEST(Plist, RefusesMalformedDocumentsWithOneLogLine) {
         {"unterminated comment", doc("<!-- <true/>"), "XML error"},
         {"stray less-than sign", doc("<string>a < b</string>"), "XML error"},
         {"attribute without a value", "<plist version><true/></plist>", "XML error"},
+        {"NUL byte", doc(std::string("<string>a\0b</string>", 20)), "NUL byte"},
         {"not XML", "{\"json\": true}", "text outside elements in the document"},
         {"empty input", "", "no <plist> element"},
         {"other root element", "<dict><key>a</key><true/></dict>", "is not <plist>"},
