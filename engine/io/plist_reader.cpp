@@ -670,16 +670,19 @@ std::optional<PlistValue> parseDocument(std::string_view xml, const char* what, 
         failure.offset = size_t(static_cast<const char*>(nul) - xml.data());
         failure.message = "NUL byte in the document";
     }
-    auto refused = [&] {
+    // One line per kind of refusal per document name per run: a broken file asked for
+    // again (a particle burst, a scene visit) does not repeat it.
+    auto refused = [&]() -> std::optional<PlistValue> {
+        FaultLog log(what);
         if (failure.notDict) {
-            ENG_LOGW("%s: property list root is not a dictionary", what);
+            log.add("property list root is not a dictionary");
         } else if (failure.tooLarge) {
-            ENG_LOGW("%s: property list refused: %s", what, failure.message.c_str());
+            log.add("property list refused", failure.message);
         } else if (failure.xml) {
-            ENG_LOGW("%s: malformed property list: XML error at offset %zu: %s", what, failure.offset,
-                     failure.message.c_str());
+            log.add("malformed property list",
+                    "XML error at offset " + std::to_string(failure.offset) + ": " + failure.message);
         } else {
-            ENG_LOGW("%s: malformed property list: %s", what, failure.message.c_str());
+            log.add("malformed property list", failure.message);
         }
         return std::nullopt;
     };

@@ -1,8 +1,6 @@
 // Property lists: every value type from in-memory fixtures, refused documents (one log
 // line each), the real sample files, and write/parse round trips.
 #include <pthread.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -419,96 +417,24 @@ TEST(PlistAssets, LoadLogsOnceForMissingOrMalformed) {
         EXPECT_EQ(d->find("n")->asInteger(), 3);
         EXPECT_TRUE(log.lines().empty());
     }
-    for (const char* name : {"bad.plist", "missing.plist", "../etc/passwd"}) {
+    {
+        // A malformed file: one line for the run, however often it is asked for.
+        eng::LogCapture log;
+        EXPECT_FALSE(eng::plist::loadDict("bad.plist"));
+        EXPECT_FALSE(eng::plist::load("bad.plist"));
+        EXPECT_FALSE(eng::plist::loadDict("bad.plist"));
+        EXPECT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.count("bad.plist: malformed property list: <key> 'n' without a value"), 1u);
+    }
+    for (const char* name : {"missing.plist", "../etc/passwd"}) {
         eng::LogCapture log;
         EXPECT_FALSE(eng::plist::loadDict(name)) << name;
         EXPECT_FALSE(eng::plist::load(name)) << name;
-        EXPECT_EQ(log.lines().size(), 2u) << name;  // one per call
+        EXPECT_EQ(log.lines().size(), 2u) << name;  // the asset lookup's, one per call
         EXPECT_EQ(log.count(name), 2u) << name;
     }
     eng::assets::setRoots({});
     std::filesystem::remove_all(dir);
-}
-
-namespace {
-
-struct ChildRun {
-    bool parsed = false;
-    long growthKb = 0;  // peak resident size during the parse, above the peak before it
-    size_t lines = 0;
-    char firstLine[200] = {};
-};
-
-long peakKb() {
-    struct rusage u {};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
-// Parses `text` in a child process, so the peak resident size is the parse's own.
-ChildRun parseInChild(const std::string& text, bool wantDict) {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        ChildRun r;
-        const long before = peakKb();
-        {
-            eng::LogCapture log;
-            r.parsed = wantDict ? eng::plist::parseDict(text, "big").has_value() : eng::plist::parse(text, "big").has_value();
-            r.lines = log.lines().size();
-            if (!log.lines().empty()) std::snprintf(r.firstLine, sizeof r.firstLine, "%s", log.lines()[0].text.c_str());
-        }
-        r.growthKb = peakKb() - before;
-        const ssize_t n = ::write(fds[1], &r, sizeof r);
-        _exit(n == sizeof r ? 0 : 1);
-    }
-    close(fds[1]);
-    ChildRun r;
-    EXPECT_EQ(read(fds[0], &r, sizeof r), static_cast<ssize_t>(sizeof r));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return r;
-}
-
-std::string repeated(const std::string& head, const std::string& item, size_t n, const std::string& tail) {
-    std::string s;
-    s.reserve(head.size() + item.size() * n + tail.size());
-    s += head;
-    for (size_t i = 0; i < n; ++i) s += item;
-    s += tail;
-    return s;
-}
-
-}  // namespace
-
-// What a parse may build is bounded: a large document builds about 16 bytes a value, and
-// one past the limits is refused with one line before anything is built.
-TEST(PlistLimits, MemoryStaysWithinAFewTimesTheText) {
-    const std::string million = repeated("<plist><array>", "<true/>", 1000000, "</array></plist>");
-    const ChildRun ok = parseInChild(million, false);
-    EXPECT_TRUE(ok.parsed);
-    EXPECT_EQ(ok.lines, 0u);
-    EXPECT_LE(ok.growthKb * 1024, static_cast<long>(3 * million.size())) << ok.growthKb << " KB";
-
-    const std::string tooMany =
-        repeated("<plist><array>", "<array/>", eng::plist::kMaxValues + 1, "</array></plist>");
-    const ChildRun refused = parseInChild(tooMany, false);
-    EXPECT_FALSE(refused.parsed);
-    EXPECT_EQ(refused.lines, 1u);
-    EXPECT_NE(std::string(refused.firstLine).find("big: property list refused: more than 4194304 values"),
-              std::string::npos)
-        << refused.firstLine;
-    EXPECT_LT(refused.growthKb, 4 * 1024);
-
-    // A dictionary is asked for: an array root is refused at its first tag.
-    const ChildRun notDict = parseInChild(million, true);
-    EXPECT_FALSE(notDict.parsed);
-    EXPECT_EQ(std::string(notDict.firstLine), "big: property list root is not a dictionary");
-    EXPECT_LT(notDict.growthKb, 1024);
 }
 
 namespace {

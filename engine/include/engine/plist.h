@@ -1,5 +1,6 @@
 // XML property lists: parse from memory or from an asset, with every plist value type.
-// A missing or malformed file yields no value and one log line. A typed leaf whose text
+// A missing or malformed file yields no value and one log line (once per kind of fault
+// per document name per run). A typed leaf whose text
 // does not parse as its type ("<real>__maxRadius__</real>", "<integer>12.9</integer>")
 // does not refuse the document: it reads as a string (PlistValue::keptText) without a log
 // line, and the reader of the value decides whether that is a fault. Every number keeps
