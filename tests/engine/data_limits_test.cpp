@@ -102,9 +102,10 @@ TEST(DataLimits, SkeletonJsonPastItsValueCountIsRefusedBeforeItIsBuilt) {
     EXPECT_FALSE(r.loaded);
     EXPECT_EQ(r.lines, 1u);
     EXPECT_EQ(std::string(r.firstLine), "skeleton 'huge.json': more than 2000000 JSON values; nothing is loaded");
-    // The JSON reader keeps the text of a run of punctuation (about the text's size);
-    // the values themselves are never built.
-    EXPECT_LT(r.growthKb * 1024, static_cast<long>(3 * json.size())) << r.growthKb << " KB";
+    // The JSON reader keeps the text of a run of punctuation (about the text's size, more
+    // under the sanitizers' allocator); the values themselves (some 80 bytes each, 160 MB)
+    // are never built.
+    EXPECT_LT(r.growthKb * 1024, static_cast<long>(8 * json.size())) << r.growthKb << " KB";
 }
 
 // Floods: a file with many faults of one kind writes one line with a count, and loading it
