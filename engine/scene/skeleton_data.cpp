@@ -168,7 +168,7 @@ constexpr int kMaxClipVertices = 256;         // the outline is cut into triangl
 class SkeletonJsonReader {
 public:
     SkeletonJsonReader(SkeletonData& d, float scale, const std::string& what)
-        : d_(d), scale_(scale), what_(what), faults_("skeleton '" + what + "'") {}
+        : d_(d), scale_(scale), faults_("skeleton '" + what + "'") {}
 
     void read(const json& root) {
         if (const json* sk = member(root, "skeleton")) d_.version_ = str(*sk, "spine");
@@ -986,7 +986,6 @@ private:
 
     SkeletonData& d_;
     float scale_;
-    const std::string& what_;
     FaultLog faults_;
     bool v4_ = false;
     float duration_ = 0;
