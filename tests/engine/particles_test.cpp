@@ -19,6 +19,7 @@
 #include "engine/image.h"
 #include "engine/layer.h"
 #include "engine/log.h"
+#include "engine/log_quote.h"
 #include "engine/particles.h"
 #include "engine/plist.h"
 #include "engine/random.h"
@@ -227,6 +228,7 @@ TEST(ParticleConfigRead, UnusableValuesAreAbsentWithOneWarningNamingTheKey) {
         SCOPED_TRACE(bc.name);
         PlistDict d = baseDict();
         d.set(bc.key, bc.value);
+        FaultLog::forgetReported();  // each case reports afresh under the same file name
         LogCapture log;
         const std::optional<ParticleConfig> c = particles::parseConfig(d, "broken.plist");
         ASSERT_TRUE(c);
@@ -251,6 +253,7 @@ TEST(ParticleConfigRead, CapacityAboveZeroIsRequired) {
         PlistDict d;
         if (value) d.set("maxParticles", *value);
         d.set("speed", PlistValue::real(10));
+        FaultLog::forgetReported();
         LogCapture log;
         EXPECT_FALSE(particles::parseConfig(d, "empty.plist"));
         EXPECT_EQ(warningsAndErrors(log), 1u);
@@ -754,18 +757,16 @@ TEST_F(ParticleSystemTest, BrokenFilesLoadOrRefuseWithOneLineNeverCrash) {
 }
 
 TEST_F(ParticleSystemTest, UnfilledRealPlaceholderNeverCrashes) {
-    // A real export holds <real>__grav_x__</real>. The property-list reader refuses the
-    // whole document on it today (one line); once it keeps such text as a string, the
-    // particle reader takes it as absent with one warning naming the key.
+    // A real export holds <real>__grav_x__</real>: the property list keeps the text as a
+    // string, and the particle reader takes the key as absent with one warning naming it.
     const std::string xml = fileWith("zame_fire.plist", "gravityx", "<real>__grav_x__</real>");
     LogCapture log;
     std::optional<PlistDict> dict = plist::parseDict(xml, "placeholder.plist");
-    std::optional<ParticleConfig> cfg;
-    if (dict) cfg = particles::parseConfig(*dict, "placeholder.plist");
-    if (cfg) {
-        EXPECT_EQ(cfg->gravity.x, 0);
-        EXPECT_EQ(log.count("gravityx"), 1u);
-    }
+    ASSERT_TRUE(dict);
+    std::optional<ParticleConfig> cfg = particles::parseConfig(*dict, "placeholder.plist");
+    ASSERT_TRUE(cfg);
+    EXPECT_EQ(cfg->gravity.x, 0);
+    EXPECT_EQ(log.count("gravityx"), 1u);
     EXPECT_EQ(warningsAndErrors(log), 1u);
 }
 
