@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/assets.h"
+#include "engine/log_quote.h"
 #include "engine/image.h"
 #include "engine/random.h"
 #include "engine/texture.h"
@@ -38,6 +39,7 @@ Harness::Harness(HarnessOptions options) : options_(options) {
     if (std::filesystem::is_directory(assetPackDir())) eng::image::setDecodedCacheDir(assetPackDir() + "/.decoded");
     eng::assets::setWritableDir(dataDir_);
     eng::assets::clearMissing();
+    eng::FaultLog::forgetReported();  // each harness is a run of its own: faults are told again
     eng::random::seed(options_.seed);
 
     eng::Director& d = eng::Director::instance();
