@@ -35,7 +35,8 @@ Harness::Harness(HarnessOptions options) : options_(options) {
     const char* dir = mkdtemp(tmpl);
     dataDir_ = dir ? dir : "/tmp";
     eng::assets::setRoots({assetPackDir(), assetSourceDir()});
-    if (std::filesystem::is_directory(assetPackDir())) eng::image::setDecodedCacheDir(assetPackDir() + "/.decoded");
+    // Shared by every test process of the build; never written into the pack.
+    if (std::filesystem::is_directory(assetPackDir())) eng::image::setDecodedCacheDir(SALON_DECODED_CACHE_DIR);
     eng::assets::setWritableDir(dataDir_);
     eng::assets::clearMissing();
     eng::random::seed(options_.seed);
