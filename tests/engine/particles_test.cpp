@@ -119,6 +119,7 @@ struct SampleCase {
 };
 
 TEST(ParticleConfigRead, EverySampleFileReadsWithItsSettings) {
+    SALON_REQUIRE_SAMPLE("particles");
     const SampleCase cases[] = {
         {"zame_duman-2.plist", EmitterMode::Gravity, 2000, {1, 771}, 0.2f, true},
         {"zame_dust.plist", EmitterMode::Gravity, 150, {770, 771}, 0.1f, false},
@@ -291,6 +292,7 @@ TEST(ParticleConfigRead, BlendFactorsDrawnWithPremultipliedTextures) {
 // --- the embedded picture -----------------------------------------------------------------
 
 TEST(ParticleImage, SampleTiffsDecodeWithAndWithoutGzip) {
+    SALON_REQUIRE_SAMPLE("particles");
     struct Case {
         const char* file;
         int width, height;
@@ -334,6 +336,7 @@ TEST(ParticleImage, PngEmbeddedPlainOrGzipped) {
 }
 
 TEST(ParticleImage, DamagedPicturesAreRefusedWithOneLine) {
+    SALON_REQUIRE_SAMPLE("particles");
     const std::string duman = sampleDict("zame_duman-2.plist").stringOr("textureImageData");
     const std::string ex = sampleDict("zame_ex.plist").stringOr("textureImageData");
     const std::vector<uint8_t> zeros((size_t{20} << 20), 0);  // inflates beyond the cap
@@ -456,6 +459,7 @@ TEST(ParticleEmitterSim, StopStartAndReset) {
 }
 
 TEST(ParticleEmitterSim, SameSeedSameParticles) {
+    SALON_REQUIRE_SAMPLE("particles");
     ParticleConfig c = *particles::parseConfig(sampleDict("zame_fire.plist"), "fire");
     c.sourcePositionVariance = {20, 10};
     auto runWith = [&](uint32_t seed) {
@@ -548,6 +552,7 @@ TEST(ParticleEmitterSim, RadialModeMatchesHandComputation) {
 }
 
 TEST(ParticleEmitterSim, RadialSampleShrinksTowardsItsCentre) {
+    SALON_REQUIRE_SAMPLE("particles");
     // hyperflash: radius 3 +- 3 at birth, 0 at death, no turning: every particle keeps its
     // direction and its distance falls linearly with age.
     random::seed(21);
@@ -632,6 +637,7 @@ protected:
 };
 
 TEST_F(ParticleSystemTest, EverySampleCreatesAndRuns) {
+    SALON_REQUIRE_SAMPLE("particles");
     for (const char* file : kSamples) {
         SCOPED_TRACE(file);
         ParticleSystem* ps = ParticleSystem::create(file);
@@ -658,6 +664,7 @@ TEST_F(ParticleSystemTest, EverySampleCreatesAndRuns) {
 }
 
 TEST_F(ParticleSystemTest, FilesAreParsedOncePerName) {
+    SALON_REQUIRE_SAMPLE("particles");
     ParticleSystem* a = ParticleSystem::create("zame_duman-2.plist");
     ParticleSystem* b = ParticleSystem::create("zame_duman-2.plist");
     ASSERT_TRUE(a && b);
@@ -700,6 +707,7 @@ std::string fileWith(const std::string& sample, const std::string& key, const st
 }
 
 TEST_F(ParticleSystemTest, BrokenFilesLoadOrRefuseWithOneLineNeverCrash) {
+    SALON_REQUIRE_SAMPLE("particles");
     // Pictures named by the cases exist, so only the case's own fault is logged.
     const fs::path root = fs::path(h_.dataDir()) / "assets";
     fs::create_directories(root);
@@ -754,6 +762,7 @@ TEST_F(ParticleSystemTest, BrokenFilesLoadOrRefuseWithOneLineNeverCrash) {
 }
 
 TEST_F(ParticleSystemTest, UnfilledRealPlaceholderNeverCrashes) {
+    SALON_REQUIRE_SAMPLE("particles");
     // A real export holds <real>__grav_x__</real>. The property-list reader refuses the
     // whole document on it today (one line); once it keeps such text as a string, the
     // particle reader takes it as absent with one warning naming the key.
@@ -770,6 +779,7 @@ TEST_F(ParticleSystemTest, UnfilledRealPlaceholderNeverCrashes) {
 }
 
 TEST_F(ParticleSystemTest, TextureFileIsFoundBesideThePlist) {
+    SALON_REQUIRE_SAMPLE("particles");
     const fs::path root = fs::path(h_.dataDir()) / "assets";
     fs::create_directories(root / "fx");
     const std::vector<uint8_t> png = image::encodePng(checker(6, 9));
@@ -849,6 +859,7 @@ TEST_F(ParticleSystemTest, ChangingThePositionTypeKeepsParticlesInPlace) {
 }
 
 TEST_F(ParticleSystemTest, OneDrawCallPerSystemAndNoneWhenFinished) {
+    SALON_REQUIRE_SAMPLE("particles");
     Layer* layer = stage();
     ParticleSystem* sun = ParticleSystem::create("zame_sun.plist");
     ParticleSystem* dust = ParticleSystem::create("zame_dust.plist");
@@ -885,6 +896,7 @@ TEST_F(ParticleSystemTest, OneDrawCallPerSystemAndNoneWhenFinished) {
 }
 
 TEST_F(ParticleSystemTest, EmbeddedPicturesSurviveALostContext) {
+    SALON_REQUIRE_SAMPLE("particles");
     Layer* layer = stage();
     ParticleSystem* ps = ParticleSystem::create("zame_duman-2.plist");  // embedded picture
     ParticleSystem* dot = ParticleSystem::createWithConfig(plainConfig());  // the built-in dot
@@ -903,6 +915,7 @@ TEST_F(ParticleSystemTest, EmbeddedPicturesSurviveALostContext) {
 }
 
 TEST_F(ParticleSystemTest, AutoRemoveOnFinishTakesTheSystemOut) {
+    SALON_REQUIRE_SAMPLE("particles");
     Layer* layer = stage();
     ParticleSystem* kept = ParticleSystem::create("zame_hyperflash.plist");
     ParticleSystem* gone = ParticleSystem::create("zame_hyperflash.plist");

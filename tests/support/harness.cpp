@@ -23,6 +23,14 @@ std::string assetSourceDir() { return SALON_ASSET_SRC_DIR; }
 std::string samplesDir() { return SALON_SAMPLES_DIR; }
 std::string fixturesDir() { return SALON_FIXTURES_DIR; }
 
+std::string missingSample(const std::string& relative) {
+    const std::string path = samplesDir() + "/" + relative;
+    std::error_code ec;
+    if (fs::exists(path, ec)) return "";
+    return "needs the shared sample " + relative + ", not found in " + samplesDir() +
+           " (configure with -DSALON_SAMPLES_DIR=... to point at the samples)";
+}
+
 struct Harness::Gl {
 #if ENGINE_HAVE_GL
     std::unique_ptr<eng::HeadlessGl> context;
