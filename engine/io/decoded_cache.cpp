@@ -66,6 +66,33 @@ bool isHashName(const std::string& s, const char* tail) {
 bool isEntryName(const std::string& s) { return isHashName(s, ".lz4"); }
 bool isOldEntryName(const std::string& s) { return isHashName(s, ".rgba"); }
 
+// The codec; without liblz4 the cache is refused when its folder is set, and these are
+// never reached.
+size_t packBound(size_t raw) {
+#if ENGINE_HAVE_LZ4
+    return static_cast<size_t>(LZ4_compressBound(static_cast<int>(raw)));
+#else
+    return raw;
+#endif
+}
+int pack(const uint8_t* raw, size_t rawBytes, char* out, size_t room) {
+#if ENGINE_HAVE_LZ4
+    return LZ4_compress_default(reinterpret_cast<const char*>(raw), out, static_cast<int>(rawBytes),
+                                static_cast<int>(room));
+#else
+    return 0;
+#endif
+}
+// The inflated length, or a negative number for damaged data.
+int unpack(const char* packed, size_t packedBytes, uint8_t* out, size_t room) {
+#if ENGINE_HAVE_LZ4
+    return LZ4_decompress_safe(packed, reinterpret_cast<char*>(out), static_cast<int>(packedBytes),
+                               static_cast<int>(room));
+#else
+    return -1;
+#endif
+}
+
 struct Entry {
     uint64_t bytes = 0;
     uint64_t lastUse = 0;  // 0: an old-format entry, swept first
@@ -213,15 +240,13 @@ void decodedCacheFlush() {
     if (!s.dir.empty() && s.loaded && s.dirty && s.writable) writeRecent(s);
 }
 
-#if ENGINE_HAVE_LZ4
-
 std::optional<Image> decodedCacheRead(const std::string& pngBytes, const char* what) {
     State& s = state();
     if (s.dir.empty()) return std::nullopt;
     load(s);
     const std::string name = entryName(pngBytes);
     const std::string path = s.dir + "/" + name;
-    const size_t most = sizeof(Header) + static_cast<size_t>(LZ4_compressBound(kMaxSide * kMaxSide * 4));
+    const size_t most = sizeof(Header) + packBound(size_t(kMaxSide) * kMaxSide * 4);
     const std::optional<std::string> blob = fileStore().read(path, most);
     if (!blob) {
         if (const auto it = s.entries.find(name); it != s.entries.end()) {  // swept by another process
@@ -248,8 +273,7 @@ std::optional<Image> decodedCacheRead(const std::string& pngBytes, const char* w
     img.height = static_cast<int>(h.height);
     img.premultiplied = true;
     img.rgba.resize(size_t(h.width) * h.height * 4);
-    const int got = LZ4_decompress_safe(payload, reinterpret_cast<char*>(img.rgba.data()), static_cast<int>(h.packedBytes),
-                                        static_cast<int>(img.rgba.size()));
+    const int got = unpack(payload, h.packedBytes, img.rgba.data(), img.rgba.size());
     if (got != static_cast<int>(img.rgba.size())) return damaged("bad LZ4 data");
     markUsed(s, name, blob->size());
     return img;
@@ -262,10 +286,9 @@ void decodedCacheWrite(const std::string& pngBytes, const Image& img) {
         return;
     load(s);
     const std::string name = entryName(pngBytes);
-    const int bound = LZ4_compressBound(static_cast<int>(img.rgba.size()));
-    std::string blob(sizeof(Header) + static_cast<size_t>(bound), '\0');
-    const int packed = LZ4_compress_default(reinterpret_cast<const char*>(img.rgba.data()), blob.data() + sizeof(Header),
-                                            static_cast<int>(img.rgba.size()), bound);
+    const size_t bound = packBound(img.rgba.size());
+    std::string blob(sizeof(Header) + bound, '\0');
+    const int packed = pack(img.rgba.data(), img.rgba.size(), blob.data() + sizeof(Header), bound);
     if (packed <= 0) return;
     blob.resize(sizeof(Header) + static_cast<size_t>(packed));
     Header h{};
@@ -286,12 +309,5 @@ void decodedCacheWrite(const std::string& pngBytes, const Image& img) {
     markUsed(s, name, blob.size());
     if (s.total > s.maxBytes) sweep(s, name);
 }
-
-#else
-
-std::optional<Image> decodedCacheRead(const std::string&, const char*) { return std::nullopt; }
-void decodedCacheWrite(const std::string&, const Image&) {}
-
-#endif
 
 }  // namespace eng::image::detail

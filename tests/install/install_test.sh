@@ -10,6 +10,9 @@ build="$(cd "$1" && pwd)"
 src="$(cd "$2" && pwd)"
 work="$(mktemp -d /tmp/salon-install-test-XXXXXX)"
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+# What the tools make in the temporary folder (lintian's storage) goes with the test.
+mkdir -p "$work/tmp"
+export TMPDIR="$work/tmp"
 failures=0
 check() {  # check DESCRIPTION COMMAND...
   if "${@:2}"; then echo "ok   $1"; else echo "FAIL $1"; failures=$((failures + 1)); fi
@@ -43,6 +46,8 @@ chmod -R a-w "$root"
 before="$(snapshot "$root")"
 
 # --- the installed player, headless, from elsewhere, with a fresh HOME ----------------------
+# (at a quarter of the pixels: the script is in design units, and software drawing is what
+# the run's time goes on)
 home="$work/home"
 elsewhere="$work/elsewhere"
 mkdir -p "$home" "$elsewhere"
@@ -55,7 +60,7 @@ script="$work/visit-and-share.txt"
 } >"$script"
 start=$(date +%s)
 (cd "$elsewhere" && env -u SALON_ASSET_PACK -u SALON_ASSET_SRC -u XDG_DATA_HOME -u XDG_CACHE_HOME \
-  -u XDG_CONFIG_HOME HOME="$home" XDG_DATA_DIRS=/nonexistent "$player" --headless --script "$script" \
+  -u XDG_CONFIG_HOME HOME="$home" XDG_DATA_DIRS=/nonexistent "$player" --headless --frame 384x512 --script "$script" \
   >"$work/player.log" 2>&1)
 rc=$?
 echo "the visit took $(( $(date +%s) - start )) s"
