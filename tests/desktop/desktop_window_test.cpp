@@ -32,11 +32,24 @@ namespace {
 namespace fs = std::filesystem;
 using eng::DesktopWindow;
 
-class WindowTest : public ::testing::Test {
-protected:
+// SDL's video and its GL library stay loaded for the whole run, so the GL driver is not
+// unloaded before the leak check at exit (whose report could not name it then).
+class SdlVideo : public ::testing::Environment {
+public:
     void SetUp() override {
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // A window's destruction unloads the GL library unless it was loaded before.
+        up_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+    }
+    bool up_ = false;
+};
+SdlVideo* const g_video = static_cast<SdlVideo*>(::testing::AddGlobalTestEnvironment(new SdlVideo));
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!g_video->up_) GTEST_SKIP() << "SDL's offscreen video driver does not start here: " << SDL_GetError();
         window_ = DesktopWindow::create("test", 300, 400);
         if (!window_) GTEST_SKIP() << "SDL's offscreen video driver gives no GLES 2 window here";
         char tmpl[] = "/tmp/salon-window-test-XXXXXX";
