@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,25 @@ TEST_F(PlayerCli, ASettingsFifoIsSetAsideAndThePlayerStarts) {
     EXPECT_NE(r.output.find("not a regular file"), std::string::npos) << r.output;
     EXPECT_EQ(fs::symlink_status(data + "/settings.txt.corrupt").type(), fs::file_type::fifo);
     EXPECT_EQ(fs::symlink_status(data + "/settings.txt").type(), fs::file_type::regular);
+}
+
+TEST_F(PlayerCli, TwoPlayersStartingTogetherShareOneCacheWithoutATornEntry) {
+    // Both decode and write the splash's and the title's pictures at the same moments.
+    auto play = [this] { return run({"--headless", "--seconds", "3", "-v"}); };
+    std::future<Outcome> other = std::async(std::launch::async, play);
+    const Outcome one = play();
+    const Outcome two = other.get();
+    ASSERT_EQ(one.status, 0) << one.output;
+    ASSERT_EQ(two.status, 0) << two.output;
+    const Outcome warm = run({"--headless", "--seconds", "3", "-v"});
+    ASSERT_EQ(warm.status, 0) << warm.output;
+    for (const Outcome* r : {&one, &two, &warm}) EXPECT_EQ(r->output.find("damaged"), std::string::npos) << r->output;
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(tmp_ + "/cache/salon/decoded")) {
+        EXPECT_NE(e.path().filename().string()[0], '.') << "a temporary stayed: " << e.path();
+        entries += e.path().extension() == ".lz4";
+    }
+    EXPECT_GT(entries, 10u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/image.h"
 #include "engine/log.h"
 #include "engine/plist.h"
+#include "harness.h"
 
 namespace fs = std::filesystem;
 using eng::Image;
@@ -345,6 +346,7 @@ TEST(ImagePng, EncodeRefusesInconsistentImages) {
 }
 
 TEST(ImageTiff, SampleTexturesDecodeStraight) {
+    SALON_REQUIRE_SAMPLE("particles");
     // zame_ex holds a raw TIFF, zame_duman-2 a gzip'd one (both 8-bit RGBA, straight alpha).
     struct Case {
         const char* sample;
@@ -427,6 +429,7 @@ TEST(ImageTiff, RefusesHugeAndTruncated) {
 }
 
 TEST(ImageGzip, InflatesWithinALimit) {
+    SALON_REQUIRE_SAMPLE("particles");
     const auto raw = eng::plist::decodeBase64(embeddedTexture("zame_duman-2.plist"));
     ASSERT_TRUE(raw);
     const auto file = eng::image::gunzip(raw->data(), raw->size());

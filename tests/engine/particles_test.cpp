@@ -120,6 +120,7 @@ struct SampleCase {
 };
 
 TEST(ParticleConfigRead, EverySampleFileReadsWithItsSettings) {
+    SALON_REQUIRE_SAMPLE("particles");
     const SampleCase cases[] = {
         {"zame_duman-2.plist", EmitterMode::Gravity, 2000, {1, 771}, 0.2f, true},
         {"zame_dust.plist", EmitterMode::Gravity, 150, {770, 771}, 0.1f, false},
@@ -294,6 +295,7 @@ TEST(ParticleConfigRead, BlendFactorsDrawnWithPremultipliedTextures) {
 // --- the embedded picture -----------------------------------------------------------------
 
 TEST(ParticleImage, SampleTiffsDecodeWithAndWithoutGzip) {
+    SALON_REQUIRE_SAMPLE("particles");
     struct Case {
         const char* file;
         int width, height;
@@ -337,6 +339,7 @@ TEST(ParticleImage, PngEmbeddedPlainOrGzipped) {
 }
 
 TEST(ParticleImage, DamagedPicturesAreRefusedWithOneLine) {
+    SALON_REQUIRE_SAMPLE("particles");
     const std::string duman = sampleDict("zame_duman-2.plist").stringOr("textureImageData");
     const std::string ex = sampleDict("zame_ex.plist").stringOr("textureImageData");
     const std::vector<uint8_t> zeros((size_t{20} << 20), 0);  // inflates beyond the cap
@@ -459,6 +462,7 @@ TEST(ParticleEmitterSim, StopStartAndReset) {
 }
 
 TEST(ParticleEmitterSim, SameSeedSameParticles) {
+    SALON_REQUIRE_SAMPLE("particles");
     ParticleConfig c = *particles::parseConfig(sampleDict("zame_fire.plist"), "fire");
     c.sourcePositionVariance = {20, 10};
     auto runWith = [&](uint32_t seed) {
@@ -551,6 +555,7 @@ TEST(ParticleEmitterSim, RadialModeMatchesHandComputation) {
 }
 
 TEST(ParticleEmitterSim, RadialSampleShrinksTowardsItsCentre) {
+    SALON_REQUIRE_SAMPLE("particles");
     // hyperflash: radius 3 +- 3 at birth, 0 at death, no turning: every particle keeps its
     // direction and its distance falls linearly with age.
     random::seed(21);
@@ -635,6 +640,7 @@ protected:
 };
 
 TEST_F(ParticleSystemTest, EverySampleCreatesAndRuns) {
+    SALON_REQUIRE_SAMPLE("particles");
     for (const char* file : kSamples) {
         SCOPED_TRACE(file);
         ParticleSystem* ps = ParticleSystem::create(file);
@@ -661,6 +667,7 @@ TEST_F(ParticleSystemTest, EverySampleCreatesAndRuns) {
 }
 
 TEST_F(ParticleSystemTest, FilesAreParsedOncePerName) {
+    SALON_REQUIRE_SAMPLE("particles");
     ParticleSystem* a = ParticleSystem::create("zame_duman-2.plist");
     ParticleSystem* b = ParticleSystem::create("zame_duman-2.plist");
     ASSERT_TRUE(a && b);
@@ -703,6 +710,7 @@ std::string fileWith(const std::string& sample, const std::string& key, const st
 }
 
 TEST_F(ParticleSystemTest, BrokenFilesLoadOrRefuseWithOneLineNeverCrash) {
+    SALON_REQUIRE_SAMPLE("particles");
     // Pictures named by the cases exist, so only the case's own fault is logged.
     const fs::path root = fs::path(h_.dataDir()) / "assets";
     fs::create_directories(root);
@@ -757,6 +765,7 @@ TEST_F(ParticleSystemTest, BrokenFilesLoadOrRefuseWithOneLineNeverCrash) {
 }
 
 TEST_F(ParticleSystemTest, UnfilledRealPlaceholderNeverCrashes) {
+    SALON_REQUIRE_SAMPLE("particles");
     // A real export holds <real>__grav_x__</real>: the property list keeps the text as a
     // string, and the particle reader takes the key as absent with one warning naming it.
     const std::string xml = fileWith("zame_fire.plist", "gravityx", "<real>__grav_x__</real>");
@@ -771,6 +780,7 @@ TEST_F(ParticleSystemTest, UnfilledRealPlaceholderNeverCrashes) {
 }
 
 TEST_F(ParticleSystemTest, TextureFileIsFoundBesideThePlist) {
+    SALON_REQUIRE_SAMPLE("particles");
     const fs::path root = fs::path(h_.dataDir()) / "assets";
     fs::create_directories(root / "fx");
     const std::vector<uint8_t> png = image::encodePng(checker(6, 9));
@@ -850,6 +860,7 @@ TEST_F(ParticleSystemTest, ChangingThePositionTypeKeepsParticlesInPlace) {
 }
 
 TEST_F(ParticleSystemTest, OneDrawCallPerSystemAndNoneWhenFinished) {
+    SALON_REQUIRE_SAMPLE("particles");
     Layer* layer = stage();
     ParticleSystem* sun = ParticleSystem::create("zame_sun.plist");
     ParticleSystem* dust = ParticleSystem::create("zame_dust.plist");
@@ -886,6 +897,7 @@ TEST_F(ParticleSystemTest, OneDrawCallPerSystemAndNoneWhenFinished) {
 }
 
 TEST_F(ParticleSystemTest, EmbeddedPicturesSurviveALostContext) {
+    SALON_REQUIRE_SAMPLE("particles");
     Layer* layer = stage();
     ParticleSystem* ps = ParticleSystem::create("zame_duman-2.plist");  // embedded picture
     ParticleSystem* dot = ParticleSystem::createWithConfig(plainConfig());  // the built-in dot
@@ -904,6 +916,7 @@ TEST_F(ParticleSystemTest, EmbeddedPicturesSurviveALostContext) {
 }
 
 TEST_F(ParticleSystemTest, AutoRemoveOnFinishTakesTheSystemOut) {
+    SALON_REQUIRE_SAMPLE("particles");
     Layer* layer = stage();
     ParticleSystem* kept = ParticleSystem::create("zame_hyperflash.plist");
     ParticleSystem* gone = ParticleSystem::create("zame_hyperflash.plist");

@@ -15,6 +15,7 @@
 #include "engine/assets.h"
 #include "engine/log.h"
 #include "engine/plist.h"
+#include "harness.h"
 
 using eng::PlistArray;
 using eng::PlistDict;
@@ -359,6 +360,7 @@ TEST(Plist, Base64AndDateHelpers) {
 }
 
 TEST(PlistSamples, DeeplyNestedTestSummaries) {
+    SALON_REQUIRE_SAMPLE("plist/plistjs_TestSummaries.plist");
     const std::string text = readFile(SALON_SAMPLES_DIR "/plist/plistjs_TestSummaries.plist");
     ASSERT_FALSE(text.empty());
     eng::LogCapture log;
@@ -375,6 +377,7 @@ TEST(PlistSamples, DeeplyNestedTestSummaries) {
 }
 
 TEST(PlistSamples, ParticleDefinitions) {
+    SALON_REQUIRE_SAMPLE("particles");
     for (const char* name : {"zame_duman-2", "zame_dust", "zame_ex", "zame_fire", "zame_hyperflash", "zame_sun"}) {
         const std::string text = readFile(std::string(SALON_SAMPLES_DIR "/particles/") + name + ".plist");
         ASSERT_FALSE(text.empty()) << name;
