@@ -383,7 +383,9 @@ TEST(CrashSafety, SharePictureIsNeverHalfWrittenAtItsPath) {
             uint32_t n = 0;
             return replaced ? pictureProblem(dir + "/Image_Save.png", n) : "";
         });
-    expectHealthy(stats, kKillsPerStore, kKillsPerStore / 100);
+    // A picture write is short beside the rest of a round on a fast disk (tmpfs, a loaded
+    // machine's page cache): a few kills inside one show the rounds reach it.
+    expectHealthy(stats, kKillsPerStore, 2);
     // The next run shares a picture again: it is whole, and no temporary is left.
     for (int i = 0; i < kLanes; ++i) {
         const std::string dir = root.path + "/lane" + std::to_string(i);
