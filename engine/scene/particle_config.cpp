@@ -138,11 +138,15 @@ std::optional<ParticleConfig> parseConfig(const PlistDict& dict, const std::stri
         c.maxParticles = static_cast<int>(std::trunc(*maxP));
     }
 
-    if (const std::optional<long> type = r.integer("emitterType")) {
+    // The designer's first versions wrote the mode as `particleType`.
+    const char* modeKey = dict.contains("emitterType") || !dict.contains("particleType") ? "emitterType" : "particleType";
+    if (const std::optional<long> type = r.integer(modeKey)) {
         if (*type == 0 || *type == 1) {
             c.mode = static_cast<EmitterMode>(*type);
         } else {
-            r.fault("emitterType is unknown; gravity mode is used", std::to_string(*type));
+            r.fault(modeKey[0] == 'e' ? "emitterType is unknown; gravity mode is used"
+                                      : "particleType is unknown; gravity mode is used",
+                    std::to_string(*type));
         }
     }
 

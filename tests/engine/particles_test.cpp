@@ -195,6 +195,36 @@ TEST(ParticleConfigRead, NumbersAreLenientAcrossTypes) {
     EXPECT_EQ(c->angle, 0);
 }
 
+// Files of the designer's first versions name the emitter type `particleType`: a swirl
+// (radii and a turn rate, nothing for gravity mode) with particleType 1 is radial. The
+// newer key wins where both are present.
+TEST(ParticleConfigRead, OlderParticleTypeKeyNamesTheMode) {
+    struct Case {
+        const char* name;
+        std::optional<double> particleType, emitterType;
+        EmitterMode want;
+    };
+    const Case cases[] = {
+        {"particleType 1 alone", 1.0, std::nullopt, EmitterMode::Radial},
+        {"particleType 0 alone", 0.0, std::nullopt, EmitterMode::Gravity},
+        {"emitterType wins", 1.0, 0.0, EmitterMode::Gravity},
+        {"neither", std::nullopt, std::nullopt, EmitterMode::Gravity},
+    };
+    for (const Case& k : cases) {
+        PlistDict d = baseDict();
+        d.set("maxRadius", PlistValue::real(135.79));
+        d.set("minRadius", PlistValue::real(3.16));
+        d.set("rotatePerSecond", PlistValue::real(234.47));
+        if (k.particleType) d.set("particleType", PlistValue::real(*k.particleType));
+        if (k.emitterType) d.set("emitterType", PlistValue::real(*k.emitterType));
+        LogCapture log;
+        const std::optional<ParticleConfig> c = particles::parseConfig(d, k.name);
+        ASSERT_TRUE(c) << k.name;
+        EXPECT_EQ(c->mode, k.want) << k.name;
+        EXPECT_EQ(warningsAndErrors(log), 0u) << k.name;
+    }
+}
+
 struct BrokenKey {
     const char* name;
     const char* key;
