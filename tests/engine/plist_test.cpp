@@ -1,5 +1,6 @@
 // Property lists: every value type from in-memory fixtures, refused documents (one log
-// line each), the real sample files, and write/parse round trips.
+// line each), a deeply nested report made here, our particle definitions and the shared
+// real sample files (where present), and write/parse round trips.
 #include <pthread.h>
 #include <unistd.h>
 
@@ -359,45 +360,134 @@ TEST(Plist, Base64AndDateHelpers) {
     EXPECT_FALSE(eng::plist::parseDate("2000-01-01T24:00:00Z"));
 }
 
-TEST(PlistSamples, DeeplyNestedTestSummaries) {
-    SALON_REQUIRE_SAMPLE("plist/plistjs_TestSummaries.plist");
-    const std::string text = readFile(SALON_SAMPLES_DIR "/plist/plistjs_TestSummaries.plist");
-    ASSERT_FALSE(text.empty());
+// A report of nested test runs as a test tool writes it, indented with tabs: each run a
+// dict with its duration, name and the runs inside it, the array of which also holds an
+// empty string and a finished run. `levels` runs deep, the deepest value at depth
+// 2 * levels + 4.
+std::string nestedReport(int levels) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                      "<plist version=\"1.0\">\n<dict>\n\t<key>FormatVersion</key>\n\t<string>1.1</string>\n"
+                      "\t<key>Runs</key>\n\t<array>\n";
+    std::string closing = "\t</array>\n</dict>\n</plist>\n";
+    for (int level = 1; level <= levels; ++level) {
+        const std::string in(size_t(2 * level), '\t');
+        char duration[64];
+        std::snprintf(duration, sizeof duration, "%.13f", 533000914.60095 + level / 7.0);
+        out += in + "<dict>\n" + in + "\t<key>Duration</key>\n" + in + "\t<real>" + duration + "</real>\n" + in +
+               "\t<key>Name</key>\n" + in + "\t<string>run " + std::to_string(level) + " &amp; friends</string>\n" +
+               in + "\t<key>Runs</key>\n" + in + "\t<array>\n" + in + "\t\t<string></string>\n";
+        closing = in + "\t\t<dict>\n" + in + "\t\t\t<key>Status</key>\n" + in + "\t\t\t<string>Success</string>\n" + in +
+                  "\t\t</dict>\n" + in + "\t</array>\n" + in + "</dict>\n" + closing;
+    }
+    return out + closing;
+}
+
+// Parses, keeps every value through a write and a parse again, and reaches `depth`.
+void expectDeepDocumentReads(const std::string& text, const char* what, int minDepth, int maxDepth) {
     eng::LogCapture log;
-    const auto root = eng::plist::parseDict(text, "TestSummaries");
+    const auto root = eng::plist::parseDict(text, what);
     ASSERT_TRUE(root) << (log.lines().empty() ? "" : log.lines()[0].text);
+    EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(root->stringOr("FormatVersion"), "1.1");
-    ASSERT_NE(root->array("TestableSummaries"), nullptr);
     const int depth = depthOf(PlistValue::dict(*root));
-    EXPECT_GT(depth, 25);
-    EXPECT_LE(depth, eng::plist::kMaxDepth);
+    EXPECT_GE(depth, minDepth);
+    EXPECT_LE(depth, maxDepth);
     const auto again = eng::plist::parse(eng::plist::write(PlistValue::dict(*root)));
     ASSERT_TRUE(again);
     EXPECT_TRUE(*again == PlistValue::dict(*root));
 }
 
+TEST(PlistDeep, NestedReportReadsWholeAndRoundTrips) {
+    const int levels = 28;  // as deep as real reports of this kind (XML depth 61)
+    const std::string text = nestedReport(levels);
+    expectDeepDocumentReads(text, "nested report", 2 * levels + 4, 2 * levels + 4);
+    // The deepest run is whole: its name with the entity resolved, its duration, its list.
+    const auto root = eng::plist::parseDict(text);
+    ASSERT_TRUE(root);
+    const PlistDict* run = &*root;
+    for (int level = 1; level <= levels; ++level) {
+        const PlistArray* runs = run->array("Runs");
+        ASSERT_NE(runs, nullptr) << level;
+        const size_t inner = level == 1 ? 0 : 1;  // after the empty string
+        ASSERT_GT(runs->size(), inner) << level;
+        if (level > 1) {
+            EXPECT_EQ((*runs)[0].asString(), "") << level;
+        }
+        ASSERT_TRUE((*runs)[inner].isDict()) << level;
+        run = &(*runs)[inner].asDict();
+    }
+    EXPECT_EQ(run->stringOr("Name"), "run " + std::to_string(levels) + " & friends");
+    ASSERT_NE(run->find("Duration"), nullptr);
+    EXPECT_NEAR(run->find("Duration")->toNumber().value_or(0), 533000914.60095 + levels / 7.0, 1e-6);
+    const PlistArray* last = run->array("Runs");
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(last->size(), 2u);
+    EXPECT_EQ((*last)[1].asDict().stringOr("Status"), "Success");
+}
+
+TEST(PlistSamples, DeeplyNestedTestSummaries) {
+    SALON_REQUIRE_SAMPLE("plist/plistjs_TestSummaries.plist");
+    const std::string text = readFile(SALON_SAMPLES_DIR "/plist/plistjs_TestSummaries.plist");
+    ASSERT_FALSE(text.empty());
+    expectDeepDocumentReads(text, "TestSummaries", 26, eng::plist::kMaxDepth);
+    const auto root = eng::plist::parseDict(text);
+    ASSERT_TRUE(root);
+    ASSERT_NE(root->array("TestableSummaries"), nullptr);
+}
+
+// A whole particle definition: some 60 keys, the numeric ones numbers whatever element
+// holds them, the embedded picture a string of base64 (possibly empty or wrapped); saved
+// again, every key keeps its value and its place.
+void expectParticleDefinition(const std::string& path) {
+    SCOPED_TRACE(path);
+    const std::string text = readFile(path);
+    ASSERT_FALSE(text.empty());
+    eng::LogCapture log;
+    const auto d = eng::plist::parseDict(text, path.c_str());
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_GT(d->size(), 50u);
+    for (const char* key : {"maxParticles", "duration", "blendFuncSource", "blendFuncDestination", "emitterType"}) {
+        const PlistValue* v = d->find(key);
+        ASSERT_NE(v, nullptr) << key;
+        EXPECT_TRUE(v->toNumber().has_value()) << key;
+    }
+    const PlistValue* tex = d->find("textureImageData");
+    ASSERT_NE(tex, nullptr);
+    EXPECT_TRUE(tex->isString());
+    EXPECT_TRUE(eng::plist::decodeBase64(tex->asString()).has_value());
+    const auto back = eng::plist::parseDict(eng::plist::write(PlistValue::dict(*d)));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(*back == *d);  // entries compare in order
+}
+
+TEST(PlistFixtures, ParticleDefinitions) {
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(SALON_FIXTURES_DIR "/particles")) {
+        if (entry.path().extension() != ".plist") continue;
+        ++files;
+        expectParticleDefinition(entry.path().string());
+    }
+    EXPECT_EQ(files, 6u);
+    // flame writes its numbers in every element a number turns up in.
+    const auto flame = eng::plist::parseDict(readFile(SALON_FIXTURES_DIR "/particles/flame.plist"));
+    ASSERT_TRUE(flame);
+    EXPECT_EQ(flame->entries().front().first, "absolutePosition");
+    EXPECT_EQ(flame->stringOr("configName"), "flame");
+    EXPECT_TRUE(flame->find("blendFuncSource")->isString());
+    EXPECT_EQ(flame->find("blendFuncSource")->toNumber(), 770.0);
+    EXPECT_EQ(flame->find("duration")->asInteger(), -1);
+    EXPECT_EQ(flame->find("gravityy")->toNumber(), 650.5);
+    EXPECT_EQ(flame->find("maxParticles")->toNumber(), 500.0);
+    EXPECT_EQ(flame->stringOr("textureImageData", "absent"), "");
+}
+
 TEST(PlistSamples, ParticleDefinitions) {
     SALON_REQUIRE_SAMPLE("particles");
-    for (const char* name : {"zame_duman-2", "zame_dust", "zame_ex", "zame_fire", "zame_hyperflash", "zame_sun"}) {
-        const std::string text = readFile(std::string(SALON_SAMPLES_DIR "/particles/") + name + ".plist");
-        ASSERT_FALSE(text.empty()) << name;
-        const auto d = eng::plist::parseDict(text, name);
-        ASSERT_TRUE(d) << name;
-        EXPECT_GT(d->size(), 50u) << name;
-        for (const char* key : {"maxParticles", "duration", "blendFuncSource", "blendFuncDestination", "emitterType"}) {
-            const PlistValue* v = d->find(key);
-            ASSERT_NE(v, nullptr) << name << " " << key;
-            EXPECT_TRUE(v->toNumber().has_value()) << name << " " << key;
-        }
-        const PlistValue* tex = d->find("textureImageData");
-        ASSERT_NE(tex, nullptr) << name;
-        EXPECT_TRUE(tex->isString());
-        EXPECT_TRUE(eng::plist::decodeBase64(tex->asString()).has_value()) << name;
-        // Re-saving keeps every key in its order.
-        const auto back = eng::plist::parseDict(eng::plist::write(PlistValue::dict(*d)));
-        ASSERT_TRUE(back);
-        EXPECT_TRUE(*back == *d) << name;
-    }
+    for (const char* name : {"zame_duman-2", "zame_dust", "zame_ex", "zame_fire", "zame_hyperflash", "zame_sun"})
+        expectParticleDefinition(std::string(SALON_SAMPLES_DIR "/particles/") + name + ".plist");
     const auto fire = eng::plist::parseDict(readFile(SALON_SAMPLES_DIR "/particles/zame_fire.plist"));
     ASSERT_TRUE(fire);
     EXPECT_EQ(fire->stringOr("configName"), "fire");
