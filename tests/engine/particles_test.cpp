@@ -462,7 +462,7 @@ TEST(ParticleImage, DamagedPicturesAreRefusedWithOneLine) {
         {"gzip stream without its trailer", cut(*gz, gz->size() - 8)},
         {"raw TIFF cut in its pixels", cut(*tiff, 8 + 24 * 24 * 2)},
         {"raw TIFF cut in its directory", cut(*tiff, 8 + 24 * 24 * 4 + 60)},
-        {"truncated by one character", puff.substr(0, puff.size() - 5)},
+        {"base64 cut inside a quad", puff.substr(0, puff.size() - 5)},
         {"not base64", "@@@@"},
         {"gzip bomb", base64(gzipBytes(zeros))},
         {"just over the cap", base64(gzipBytes(std::vector<uint8_t>(particles::kMaxInflatedBytes + 1, 0)))},
