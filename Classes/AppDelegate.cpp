@@ -2,6 +2,8 @@
 #include "AppDelegate.h"
 
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include "GameGlobals.h"
 #include "GoogleAnalytics.h"
@@ -28,6 +30,10 @@ constexpr const char* kLanguageCodes[AppDelegate::kLanguageCount] = {
     "ro", "ru", "sk", "sl", "sq", "sr", "sv", "ta", "te", "th",  // 40 - 49
     "tr", "uk", "ur", "vi", "zh",                                // 50 - 54
 };
+
+// Codes devices report for listed languages: Android's legacy codes of Hebrew and
+// Indonesian, and the two written forms of Norwegian. Yiddish ("ji", "yi") is not listed.
+constexpr std::pair<const char*, const char*> kCodeAliases[] = {{"iw", "he"}, {"in", "id"}, {"nb", "no"}, {"nn", "no"}};
 
 struct Profile {
     int w, h;
@@ -57,18 +63,25 @@ void AppDelegate::applyScreenProfile(float width, float height) {
     }
 }
 
-int AppDelegate::languageIdForCode(const std::string& code) {
+int AppDelegate::languageIdForCode(const std::string& deviceCode) {
+    std::string_view code = deviceCode;
+    for (const auto& [alias, listed] : kCodeAliases)
+        if (code == alias) code = listed;
     for (int id = 0; id < kLanguageCount; ++id)
         if (code == kLanguageCodes[id]) return id;
     return kEnglish;
 }
 
+const char* AppDelegate::languageCode(int id) { return id >= 0 && id < kLanguageCount ? kLanguageCodes[id] : nullptr; }
+
 int AppDelegate::deviceLanguageId() { return languageIdForCode(eng::Application::deviceLanguageCode()); }
 
 int AppDelegate::chosenLanguageId() {
     const eng::Settings& store = eng::Director::instance().settings();
-    if (!store.getBool(settings_key::IsLocalAppLanguage, false)) return deviceLanguageId();
-    const int id = store.getInt(settings_key::MyMultiLanguageID, 0);
+    // A flag without an id (a pick torn by an older build) is no pick.
+    if (!store.getBool(settings_key::IsLocalAppLanguage, false) || !store.contains(settings_key::MyMultiLanguageID))
+        return deviceLanguageId();
+    const int id = store.getInt(settings_key::MyMultiLanguageID, -1);
     if (id < 0 || id >= kLanguageCount) {
         eng::gameLog("stored language id %d is not a language (0 to 54); using %d", id, kEnglish);
         return kEnglish;

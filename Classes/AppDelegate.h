@@ -28,11 +28,16 @@ public:
     // flags are only ever set, never cleared).
     static void applyScreenProfile(float width, float height);
     // The id of a two-letter language code (exact, case-sensitive); 13 when not listed.
+    // The codes devices report instead of listed ones are taken as those: "iw" as "he",
+    // "in" as "id", "nb" and "nn" as "no".
     static int languageIdForCode(const std::string& code);
+    // The two-letter device code of a language id; nullptr outside 0..54.
+    static const char* languageCode(int id);
     // The id of the platform's device language code.
     static int deviceLanguageId();
-    // The language the game uses: the stored pick when "IsLocalAppLanguage" is set (an id
-    // outside 0..54 is replaced by 13, with a log line), else the device language.
+    // The language the game uses: the stored pick when "IsLocalAppLanguage" is set and an
+    // id is stored (an id outside 0..54, or not an int, is replaced by 13, with a log
+    // line), else the device language.
     static int chosenLanguageId();
 
     // The analytics tracking identifier handed to the host at launch (a build setting).

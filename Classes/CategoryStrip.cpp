@@ -6,6 +6,7 @@
 #include <string>
 
 #include "GameGlobals.h"
+#include "GameHelpers.h"
 #include "gameConfigMakeup.h"
 #include "engine/actions.h"
 #include "engine/audio.h"
@@ -18,8 +19,6 @@
 namespace {
 
 constexpr const char* kTapSound = "MV_Tap_Button.mp3";
-
-eng::AudioEngine& audio() { return eng::Director::instance().audio(); }
 
 // A reader point, design-scaled, then lowered by I5_Height (unscaled).
 eng::Vec2 stripPoint(eng::Vec2 p) {

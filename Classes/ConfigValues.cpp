@@ -4,27 +4,17 @@
 #include <climits>
 #include <cstdio>
 
-#include "engine/numbers.h"
 #include "engine/plist.h"
 
 bool ConfigValues::textOf(const eng::PlistValue& value, std::string& out) {
-    switch (value.type()) {
-        case eng::PlistValue::Type::String:
-            out = value.asString();
-            return true;
-        case eng::PlistValue::Type::Integer:
-            out = value.integerIsUnsigned() ? std::to_string(value.asUnsigned())
-                                            : std::to_string(value.asInteger());
-            return true;
-        case eng::PlistValue::Type::Real:
-            out = eng::num::format(value.asReal());
-            return true;
-        case eng::PlistValue::Type::Boolean:
-            out = value.asBoolean() ? "1" : "0";
-            return true;
-        default:
-            return false;
+    if (value.type() == eng::PlistValue::Type::Boolean) {
+        out = value.asBoolean() ? "1" : "0";
+        return true;
     }
+    std::optional<std::string> text = value.text();
+    if (!text) return false;
+    out = std::move(*text);
+    return true;
 }
 
 int ConfigValues::numberFromText(std::string_view text) {

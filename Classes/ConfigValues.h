@@ -14,9 +14,10 @@
 
 class ConfigValues final {
 public:
-    // The text a leaf stands for: a string as it is, an integer in decimal, a real in
-    // shortest round-trip form ("12.9"), <true/> as "1" and <false/> as "0". False for
-    // arrays, dictionaries, data and dates (they have no text).
+    // The text a leaf stands for: a string, an integer or a real as the file wrote it
+    // ("1e3", "0.0", "00" and "<integer>12.9</integer>" stay as they are), <true/> as "1"
+    // and <false/> as "0". False for arrays, dictionaries, data and dates (they have no
+    // text).
     static bool textOf(const eng::PlistValue& value, std::string& out);
 
     // Leading decimal integer of `text`: an optional sign, then digits, up to the first

@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include "GameGlobals.h"
+#include "GameHelpers.h"
 #include "GoogleAnalytics.h"
 #include "SceneRoutes.h"
+#include "SharePicture.h"
 #include "demoClass.h"
 #include "gameConfigDressup2.h"
 #include "engine/actions.h"
@@ -15,19 +17,14 @@
 #include "engine/log.h"
 #include "engine/particles.h"
 #include "engine/random.h"
-#include "engine/render_texture.h"
+
+// Category c < ItemPanels::kMaxCategories indexes Default_DressUp_Item (and
+// Default_Character_Item through makeup entry 6).
+static_assert(ItemPanels::kMaxCategories <= kItemCategories, "every dress-up category has its entry in the item tables");
 
 namespace {
 
 constexpr const char* kTapSound = "MV_Tap_Button.mp3";
-
-eng::AudioEngine& audio() { return eng::Director::instance().audio(); }
-
-eng::Vec2 design(eng::Vec2 p) { return {p.x * designFactorX(), p.y * designFactorY()}; }
-
-eng::Vec2 centre() { return {0.5f * My_ScreenSize.width, 0.5f * My_ScreenSize.height}; }
-
-void designScale(eng::Node* n) { n->setScale(designFactorX(), designFactorY()); }
 
 std::string numbered(const char* fmt, int n) {
     char buf[96];
@@ -494,35 +491,11 @@ void DressupView::ShareAction() {
 }
 
 bool DressupView::CapturePicture() {
-    eng::RenderTexture* target = eng::RenderTexture::create(SettingPanel::kPictureWidth, SettingPanel::kPictureHeight);
-    if (!target) {
-        eng::gameLog("DressupView: no render target for the share picture");
-        return false;
-    }
-    target->setPosition(384, 512);
-    share_->setVisible(false);
-    level_->setVisible(false);
-    setScaleY(1);
-    target->beginWithClear({0, 0, 0, 0});
-    target->visitInto(this);
-    target->end();
-    // The banner-room squeeze again: towards the top for a bottom banner (s >= 0),
-    // towards the bottom for a top banner (negative s).
-    const float s = ScalePixels;
-    if (s >= 0) {
-        setAnchorPoint({0.5f, 1.0f});
-        setScaleY(s / 100);
-    } else {
-        setAnchorPoint({0.5f, 0.0f});
-        setScaleY(-s / 100);
-    }
-    share_->setVisible(true);
-    level_->setVisible(true);
+    const bool saved = share_picture::capture(this, 1.0f, {share_, level_});
     shareMenu_->setEnabled(true);
     levelMenu_->setEnabled(true);
-    if (!target->saveToFile(eng::assets::writablePath(kPictureFile))) return false;
-    eng::gameLog("Image Captured Successfully");
-    return true;
+    if (saved) eng::gameLog("Image Captured Successfully");
+    return saved;
 }
 
 void DressupView::isDSKeyBackAvailabelON() {

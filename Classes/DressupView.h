@@ -31,7 +31,6 @@ public:
     static constexpr int kOwnerTag = 50004;
     static constexpr int kCompletionCategories = 7;
     static constexpr const char* kScreenName = "tovimarebelfrondnook_Dressupview";
-    static constexpr const char* kPictureFile = "Image_Save.png";
 
     // A scene holding one DressupView layer, tagged kOwnerTag.
     static eng::Scene* scene();
@@ -69,10 +68,10 @@ public:
     void ShareAction();
     void isDSKeyBackAvailabelON();
     void LevelAction();
-    // Captures the layer (without Share and Level, at vertical scale 1) into a 768 x 1024
-    // target and writes it upright with alpha, atomically, as "Image_Save.png" in the
-    // writable directory; restores the banner-room scaling. False (one log line) when the
-    // picture could not be made or written.
+    // Captures the layer (without Share and Level, at vertical scale 1) into the share
+    // picture (share_picture::capture); the layer keeps its scale and anchor; Share and
+    // Level take touches again. False (one log line) when the picture could not be made
+    // or written.
     bool CapturePicture();
 
     // Touches of the layer, of the open panel, the category buttons and Done, Share and

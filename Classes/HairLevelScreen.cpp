@@ -5,6 +5,7 @@
 #include <string>
 
 #include "GameGlobals.h"
+#include "GameHelpers.h"
 #include "GoogleAnalytics.h"
 #include "SceneRoutes.h"
 #include "demoClass.h"
@@ -20,10 +21,6 @@ std::string tileName(int style) {
     std::snprintf(name, sizeof name, "HL_Level%d.png", style);
     return name;
 }
-
-eng::Vec2 design(float x, float y) { return {x * designFactorX(), y * designFactorY()}; }
-
-eng::AudioEngine& audio() { return eng::Director::instance().audio(); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "GameGlobals.h"
+#include "GameHelpers.h"
 #include "GoogleAnalytics.h"
 #include "SceneRoutes.h"
 #include "SettingPanel.h"
@@ -64,8 +65,6 @@ int styleIndex() { return whichHairStyle >= 1 && whichHairStyle <= 3 ? whichHair
 
 // Uniform 1..n.
 int randomUpTo(int n) { return eng::random::rand31() % n + 1; }
-
-eng::AudioEngine& audio() { return eng::Director::instance().audio(); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "GameGlobals.h"
+#include "GameHelpers.h"
 #include "engine/actions.h"
 #include "engine/audio.h"
 #include "engine/director.h"
@@ -30,10 +31,6 @@ std::string format2(const char* fmt, int a, int b) {
     std::snprintf(buf, sizeof buf, fmt, a, b);
     return buf;
 }
-
-eng::Vec2 design(eng::Vec2 p) { return {p.x * designFactorX(), p.y * designFactorY()}; }
-
-eng::AudioEngine& audio() { return eng::Director::instance().audio(); }
 
 // An arrow bounce: to `to` x the mean scale and back, 0.2 s each way.
 void bounce(eng::ImageButton* b, float to) {

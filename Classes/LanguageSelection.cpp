@@ -148,9 +148,9 @@ void LanguageSelection::scrollTouchHandler(eng::Node* cell) {
     setTouchEnabled(false);
     LanguageID = id;
     eng::Settings& store = director.settings();
-    store.setBool(settings_key::IsLocalAppLanguage, true);
-    store.flush();
+    // The id before the flag, in one write: a start never finds the flag without its id.
     store.setInt(settings_key::MyMultiLanguageID, id);
+    store.setBool(settings_key::IsLocalAppLanguage, true);
     store.flush();
     demoClass::My_LanguageCodeIs(id);
     director.replaceScene(routes::titleScreen());

@@ -1,7 +1,7 @@
 // The language chooser: a popup over the title screen or the activity selection with a
 // vertical list of the 55 languages (flag, code, name; row i is language id i, from
-// "LanguageName.plist"). A tap on a row stores the pick ("IsLocalAppLanguage",
-// "MyMultiLanguageID"), tells the host and restarts the title screen in that language at
+// "LanguageName.plist"). A tap on a row stores the pick ("MyMultiLanguageID" and
+// "IsLocalAppLanguage", in one settings write), tells the host and restarts the title screen in that language at
 // once, whichever screen opened the chooser. The close button (acting on touch end)
 // gives the screen below its input back and removes the chooser.
 //

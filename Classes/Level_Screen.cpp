@@ -2,6 +2,7 @@
 #include "Level_Screen.h"
 
 #include "GameGlobals.h"
+#include "GameHelpers.h"
 #include "GoogleAnalytics.h"
 #include "SceneRoutes.h"
 #include "demoClass.h"
@@ -14,15 +15,6 @@ namespace {
 
 constexpr const char* kButtonSound = "Other button.mp3";
 
-eng::AudioEngine& audio() { return eng::Director::instance().audio(); }
-
-// The press feedback of a button: its scale drops to 0 at once, then grows back to the
-// mean design scale in 0.5 s, overshooting a little.
-void buttonPop(eng::Node* button) {
-    button->runAction(eng::Sequence::create({eng::EaseBackIn::create(eng::ScaleTo::create(0, 0)),
-                                             eng::EaseBackOut::create(eng::ScaleTo::create(0.5f, designFactorMean()))}));
-}
-
 // Loops: wait, then show `frame` and go back to `rest`, 0.2 s each.
 void blink(eng::Node* sprite, float wait, const char* frame, const char* rest) {
     sprite->runAction(eng::RepeatForever::create(
@@ -34,8 +26,6 @@ void rock(eng::Node* node, float degrees, float seconds) {
     node->runAction(eng::RepeatForever::create(
         eng::Sequence::create({eng::RotateTo::create(seconds, degrees), eng::RotateTo::create(seconds, 0)})));
 }
-
-bool hits(const eng::Node* node, eng::Vec2 point) { return node && node->boundingBox().containsPoint(point); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "GameGlobals.h"
+#include "GameHelpers.h"
 #include "GoogleAnalytics.h"
 #include "HostBridge.h"
 #include "NoxMultiLanguageString.h"
@@ -21,18 +22,8 @@ constexpr const char* kTitleVoice = "TOVI MAREBEL FROND NOOK.mp3";
 // Labels wider than this are drawn with a smaller font.
 constexpr float kLabelFitWidth = 650;
 
-eng::AudioEngine& audio() { return eng::Director::instance().audio(); }
-
 eng::ActionInterval* backOutMove(float seconds, eng::Vec2 to) {
     return eng::EaseBackOut::create(eng::MoveTo::create(seconds, to));
-}
-
-// The press feedback of a button: its scale drops to 0 at once, then grows back to the
-// mean design scale in 0.5 s, overshooting a little.
-void buttonPop(eng::Node* button) {
-    if (!button) return;
-    button->runAction(eng::Sequence::create({eng::EaseBackIn::create(eng::ScaleTo::create(0, 0)),
-                                             eng::EaseBackOut::create(eng::ScaleTo::create(0.5f, designFactorMean()))}));
 }
 
 // The title's answer to a tap, after 0.1 s: squash wide, stretch narrow, hop once, settle.
@@ -75,8 +66,6 @@ void shrinkToFit(eng::Label* label, float width) {
     const int fitted = static_cast<int>(label->fontSize() * width / textWidth);
     if (static_cast<float>(fitted) < label->fontSize()) label->setFontSize(static_cast<float>(std::max(1, fitted)));
 }
-
-bool hits(const eng::Node* node, eng::Vec2 point) { return node && node->boundingBox().containsPoint(point); }
 
 }  // namespace
 
@@ -302,15 +291,7 @@ void Main_Screen::onTouchesBegan(const std::vector<eng::Touch>& touches) {
         scheduleOnce("setTouch", 1, [this] { setTouch(); });
         buttonPop(music_);
         audio().playEffect(kButtonSound);
-        if (music == 1) {
-            music_->setTexture("soundoff.png");
-            audio().setMusicVolume(0);
-            music = 0;
-        } else {
-            music = 1;
-            music_->setTexture("soundon.png");
-            audio().setMusicVolume(1);
-        }
+        music_->setTexture(switchMusic() ? "soundon.png" : "soundoff.png");
         return;
     }
     if (hits(voice_, p)) {
@@ -318,15 +299,7 @@ void Main_Screen::onTouchesBegan(const std::vector<eng::Touch>& touches) {
         scheduleOnce("setTouch", 1, [this] { setTouch(); });
         buttonPop(voice_);
         audio().playEffect(kButtonSound);
-        if (effects == 1) {
-            audio().setEffectsVolume(0);
-            voice_->setTexture("micoff.png");
-            effects = 0;
-        } else {
-            effects = 1;
-            audio().setEffectsVolume(1);
-            voice_->setTexture("micon.png");
-        }
+        voice_->setTexture(switchEffects() ? "micon.png" : "micoff.png");
         return;
     }
     if (hits(language_, p)) {

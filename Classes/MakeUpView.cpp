@@ -5,6 +5,7 @@
 #include <string>
 
 #include "GameGlobals.h"
+#include "GameHelpers.h"
 #include "GoogleAnalytics.h"
 #include "SceneRoutes.h"
 #include "SettingPanel.h"
@@ -16,23 +17,18 @@
 #include "engine/particles.h"
 #include "engine/random.h"
 
+// Category c < ItemPanels::kMaxCategories indexes Default_Character_Item.
+static_assert(ItemPanels::kMaxCategories <= kItemCategories, "every makeup category has its entry in the item table");
+
 namespace {
 
 constexpr const char* kTapSound = "MV_Tap_Button.mp3";
-
-eng::AudioEngine& audio() { return eng::Director::instance().audio(); }
-
-eng::Vec2 design(eng::Vec2 p) { return {p.x * designFactorX(), p.y * designFactorY()}; }
-
-eng::Vec2 centre() { return {0.5f * My_ScreenSize.width, 0.5f * My_ScreenSize.height}; }
 
 std::string bigImage(int category, int item) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "MV_BigImage_%d_Iteam_%d.png", category + 1, item);
     return buf;
 }
-
-void designScale(eng::Node* n) { n->setScale(designFactorX(), designFactorY()); }
 
 }  // namespace
 

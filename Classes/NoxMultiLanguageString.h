@@ -1,5 +1,6 @@
-// Localised text by key. The language is decided again at every lookup (the stored pick
-// of the chooser when "IsLocalAppLanguage" is set, else the device language) and written
+// Localised text by key. The language is decided again at every lookup
+// (AppDelegate::chosenLanguageId: the stored pick of the chooser when "IsLocalAppLanguage"
+// is set and an id is stored, else the device language) and written
 // to LanguageID; the text is element LanguageID of the array stored under the key in
 // "MultiLanguage.plist", which is read on every call.
 //

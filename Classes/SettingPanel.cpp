@@ -2,14 +2,15 @@
 #include "SettingPanel.h"
 
 #include "GameGlobals.h"
+#include "GameHelpers.h"
 #include "SceneRoutes.h"
+#include "SharePicture.h"
 #include "demoClass.h"
 #include "engine/actions.h"
 #include "engine/assets.h"
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/log.h"
-#include "engine/render_texture.h"
 
 namespace {
 
@@ -24,9 +25,6 @@ const eng::Vec2 kParked{10000, 10000};
 
 int slot(SettingPanel::Tag tag) { return static_cast<int>(tag) - SettingPanel::kSettings; }
 
-// A point in design units on the current frame.
-eng::Vec2 design(float x, float y) { return {x * designFactorX(), y * designFactorY()}; }
-
 eng::Scene* routeFor(PanelRoad road) {
     switch (road) {
         case PanelRoad::ActivitySelection: return routes::activitySelection();
@@ -38,8 +36,6 @@ eng::Scene* routeFor(PanelRoad road) {
     }
     return nullptr;
 }
-
-eng::AudioEngine& audio() { return eng::Director::instance().audio(); }
 
 void setPicture(eng::ImageButton* b, const char* file) {
     b->setNormalImage(file);
@@ -143,12 +139,12 @@ void SettingPanel::ActionOnSettingPanel(eng::ImageButton* sender) {
         case kSound:
             TapSound();
             tapSquash(sender);
-            switchMusic();
+            setPicture(button(kSound), switchMusic() ? kSoundOn : kSoundOff);
             break;
         case kVocal:
             TapSound();
             tapSquash(sender);
-            switchEffects();
+            setPicture(button(kVocal), switchEffects() ? kVocalOn : kVocalOff);
             break;
         case kShare: share(); break;
         case kPrevious:
@@ -178,30 +174,6 @@ void SettingPanel::toggleRow() {
     previous->stopAllActions();
     const eng::Vec2 to = open_ ? design(645, 700) : design(290, 700);
     previous->runAction(eng::EaseBackInOut::create(eng::MoveTo::create(0.5f, to)));
-}
-
-void SettingPanel::switchMusic() {
-    if (music == 1) {
-        music = 0;
-        audio().setMusicVolume(0);
-        setPicture(button(kSound), kSoundOff);
-    } else {
-        music = 1;
-        audio().setMusicVolume(1);
-        setPicture(button(kSound), kSoundOn);
-    }
-}
-
-void SettingPanel::switchEffects() {
-    if (effects == 1) {
-        effects = 0;
-        audio().setEffectsVolume(0);
-        setPicture(button(kVocal), kVocalOff);
-    } else {
-        effects = 1;
-        audio().setEffectsVolume(1);
-        setPicture(button(kVocal), kVocalOn);
-    }
 }
 
 void SettingPanel::leaveBy(eng::ImageButton* sender) {
@@ -275,53 +247,13 @@ bool SettingPanel::SaveSharePicture() {
         eng::gameLog("SettingPanel: no owner to capture");
         return false;
     }
-    eng::RefPtr<eng::RenderTexture> target(eng::RenderTexture::create(kPictureWidth, kPictureHeight));
-    if (!target) {
-        eng::gameLog("SettingPanel: no render target for the share picture");
-        return false;
-    }
-    target->setPosition(kPictureWidth / 2.0f, kPictureHeight / 2.0f);
-
     const int tag = owner->tag();
     ShareCaptureHooks* hooks = tag == owner_tag::DressUp ? dynamic_cast<ShareCaptureHooks*>(owner) : nullptr;
     if (hooks) hooks->HideAll();
-    owner->setScaleY(tag == owner_tag::FaceSpa ? 0.85f : 1.0f);
-    setVisible(false);
-    target->beginWithClear({0, 0, 0, 0});
-    target->visitInto(owner);
-    target->end();
-    setVisible(true);
-    restoreBannerScaling(owner);
+    // The face spa is drawn at 0.85 (its tray and face as on a phone), the others unsqueezed.
+    const bool saved = share_picture::capture(owner, tag == owner_tag::FaceSpa ? 0.85f : 1.0f, {this});
     if (hooks) hooks->ShowAll();
-
-    const std::string path = eng::assets::writablePath(kPictureFile);
-    // The player waits for the share sheet: the fast encoding (a bigger file) is the better trade.
-    if (!target->saveToFile(path, eng::image::PngCompression::Fast)) {
-        eng::gameLog("SettingPanel: the share picture \"%s\" could not be written", path.c_str());
-        return false;
-    }
-    return true;
-}
-
-// The banner-room squeeze as the capture leaves it: s is ScalePixels, negative for a top
-// banner. The face spa keeps its own 0.85 squeeze on top of the banner's.
-void SettingPanel::restoreBannerScaling(eng::Node* owner) const {
-    float s = ScalePixels;
-    if (owner->tag() == owner_tag::FaceSpa) {
-        if (s >= 0) {
-            owner->setAnchorPoint({0.5f, 1.0f});
-        } else {
-            owner->setAnchorPoint({0.5f, 0.0f});
-            s = -s;
-        }
-        owner->setScaleY(0.85f - 0.85f * (1 - s / 100));
-    } else if (s >= 0) {
-        owner->setAnchorPoint({0.5f, 1.0f});
-        owner->setScaleY(s / 100);
-    } else {
-        owner->setAnchorPoint({0.5f, 0.0f});
-        owner->setScaleY(-s / 100);
-    }
+    return saved;
 }
 
 void SettingPanel::ShowSettingPanel() {

@@ -61,11 +61,6 @@ public:
         kNext = 8894,
     };
     static constexpr int kButtonCount = 7;
-    // The share picture: its size in pixels (fixed, whatever the frame) and file name in
-    // the writable directory.
-    static constexpr int kPictureWidth = 768;
-    static constexpr int kPictureHeight = 1024;
-    static constexpr const char* kPictureFile = "Image_Save.png";
 
     // The scene for a road, before the panel wraps it in a 1.5 s round fade. Defaults to
     // the roads of SceneRoutes.h; tests put their own here. nullptr = stay.
@@ -100,11 +95,11 @@ public:
     // scene, the activity selection from everywhere else, through a 1.5 s round fade.
     void Navigation();
 
-    // Steps of the share: draws the owner (without the panel, and for the dress-up scene
-    // without its own controls) into a 768 x 1024 target, restores the owner's banner-room
-    // scaling from ScalePixels, and writes the picture upright with alpha, atomically, as
-    // "Image_Save.png" in the writable directory. False (one log line) when there is no
-    // owner, no target, or the picture could not be written.
+    // Steps of the share: draws the owner into the share picture (share_picture::capture)
+    // without the panel, and for the dress-up scene without its own controls (HideAll /
+    // ShowAll); the face spa at vertical scale 0.85, every other owner at 1. The owner
+    // keeps its scale and anchor. False (one log line) when there is no owner, no target,
+    // or the picture could not be written.
     bool SaveSharePicture();
 
     // For tests and the owners.
@@ -120,12 +115,9 @@ protected:
 private:
     int ownerTag() const;
     void toggleRow();
-    void switchMusic();
-    void switchEffects();
     void share();
     void leaveBy(eng::ImageButton* sender);
     void go(PanelRoad road);
-    void restoreBannerScaling(eng::Node* owner) const;
     void tapSquash(eng::Node* button) const;
 
     eng::Menu* menu_ = nullptr;                        // owned by the child list

@@ -5,6 +5,7 @@
 // applier and powder. Finished effects set their step, ask for a burst and a praise and
 // end the hold with TouchEndMethod.
 #include "GameGlobals.h"
+#include "GameHelpers.h"
 #include "Spaview.h"
 #include "engine/actions.h"
 #include "engine/audio.h"
@@ -14,8 +15,6 @@
 namespace {
 
 constexpr eng::Vec2 kPark1{10000, 10000};
-
-eng::AudioEngine& audio() { return eng::Director::instance().audio(); }
 
 // The painting tools: mask (also the dirt layer, the rub area and the towel icon dimmed),
 // brush point relative to the finger, the burst-given flag tested, the rubbing sound.

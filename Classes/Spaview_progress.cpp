@@ -3,6 +3,7 @@
 // eight tool pages, the spoken praise (one at a time), the eye blink, the opening line,
 // the Back key and the finale.
 #include "GameGlobals.h"
+#include "GameHelpers.h"
 #include "ParticleSetup.h"
 #include "SceneRoutes.h"
 #include "SettingPanel.h"
@@ -15,8 +16,6 @@
 namespace {
 
 constexpr eng::Vec2 kPark1{10000, 10000};
-
-eng::AudioEngine& audio() { return eng::Director::instance().audio(); }
 
 }  // namespace
 

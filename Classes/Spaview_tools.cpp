@@ -3,6 +3,7 @@
 // tool's step finishes) TouchEndMethod flies the tool back to its icon. The effect of a
 // held tool on the face runs inside the move handling (Spaview_effects.cpp).
 #include "GameGlobals.h"
+#include "GameHelpers.h"
 #include "Spaview.h"
 #include "engine/actions.h"
 #include "engine/audio.h"
@@ -11,8 +12,6 @@
 namespace {
 
 constexpr eng::Vec2 kPark1{10000, 10000};
-
-eng::AudioEngine& audio() { return eng::Director::instance().audio(); }
 
 // Tools whose icon must be fully opaque to be picked: the soap (dimmed after its
 // painting) and the towels (dimmed until the face is wet).

@@ -5,6 +5,7 @@
 
 #include "GameGlobals.h"
 #include "HostBridge.h"
+#include "SharePicture.h"
 #include "engine/actions.h"
 #include "engine/director.h"
 #include "engine/log.h"
@@ -26,7 +27,7 @@ void demoClass::NOXPromotion_ShowHomeScreenPopup(bool onMainScreen) {
 
 void demoClass::ShowFullScreenAd() { HostBridge::current().call(HostMethod::showInterstitialAd); }
 
-void demoClass::Open_Share_Sheet() { HostBridge::current().call(HostMethod::SaveImageAndroidJNI, "Image_Save.png"); }
+void demoClass::Open_Share_Sheet() { HostBridge::current().call(HostMethod::SaveImageAndroidJNI, share_picture::kFile); }
 
 void demoClass::Initialize_AdmobBanner() {}
 

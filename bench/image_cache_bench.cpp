@@ -1,14 +1,19 @@
-// Loading pictures cold: PNG decode (libpng) against the decoded-picture cache, side by
-// side on the same 20 pictures of 768 x 1024 (the size of the game's backgrounds), drawn
-// with smooth gradients and shapes like the pack's art; and the coverage read of a
-// picture that large.
+// Loading pictures cold: PNG decode (libpng) against the decoded-picture cache (LZ4), side
+// by side on the same 20 pictures of 768 x 1024 (the size of the game's backgrounds),
+// drawn with smooth gradients and shapes like the pack's art; the same for every picture
+// of the asset pack in one run (BM_PackPictures: the iteration time is the cache's, the
+// counters png_ms and x_faster compare it with decoding the same PNGs in the same
+// iteration, cache_x_png is what the cache takes on disk against the PNG files); and the
+// coverage read of a picture that large.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/assets.h"
 #include "engine/coverage.h"
@@ -73,6 +78,54 @@ void BM_ColdFromDecodedCache(benchmark::State& state) {
     eng::image::setDecodedCacheDir("");
 }
 BENCHMARK(BM_ColdFromDecodedCache)->Unit(benchmark::kMillisecond);
+
+// Every picture of the asset pack: decoded from its PNG, then read from the cache (filled
+// before the timing), in each iteration.
+void BM_PackPictures(benchmark::State& state) {
+    std::vector<std::string> names;
+    uint64_t pngBytes = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(SALON_ASSET_PACK_DIR, ec))
+        if (e.path().extension() == ".png") {
+            names.push_back(e.path().filename().string());
+            pngBytes += e.file_size();
+        }
+    if (names.empty()) {
+        state.SkipWithError("no asset pack in " SALON_ASSET_PACK_DIR);
+        return;
+    }
+    eng::logSetConsoleLevel(eng::LogLevel::Error);
+    eng::assets::setRoots({SALON_ASSET_PACK_DIR});
+    const fs::path cache = root() / "pack-cache";
+    auto loadPack = [&] {
+        for (const std::string& n : names) benchmark::DoNotOptimize(eng::image::loadAssetUncached(n));
+    };
+    eng::image::setDecodedCacheDir(cache.string(), 1ull << 30);
+    loadPack();  // fills the cache
+    double pngSeconds = 0, cacheSeconds = 0;
+    for (auto _ : state) {
+        eng::image::setDecodedCacheDir("");
+        auto t0 = std::chrono::steady_clock::now();
+        loadPack();
+        auto t1 = std::chrono::steady_clock::now();
+        eng::image::setDecodedCacheDir(cache.string(), 1ull << 30);
+        loadPack();
+        auto t2 = std::chrono::steady_clock::now();
+        const double png = std::chrono::duration<double>(t1 - t0).count();
+        const double cached = std::chrono::duration<double>(t2 - t1).count();
+        pngSeconds += png;
+        cacheSeconds += cached;
+        state.SetIterationTime(cached);
+    }
+    uint64_t cacheBytes = 0;
+    for (const auto& e : fs::directory_iterator(cache, ec)) cacheBytes += e.file_size();
+    eng::image::setDecodedCacheDir("");
+    state.counters["pictures"] = double(names.size());
+    state.counters["png_ms"] = 1000 * pngSeconds / double(state.iterations());
+    state.counters["x_faster"] = cacheSeconds > 0 ? pngSeconds / cacheSeconds : 0;
+    state.counters["cache_x_png"] = double(cacheBytes) / double(pngBytes);
+}
+BENCHMARK(BM_PackPictures)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Reading the coverage of a 768 x 1024 character picture (what a texture pays once at
 // load): a soft-edged figure over transparency, half of it opaque.

@@ -1,13 +1,17 @@
 // Skeleton animation costs on a character-sized rig made here (64 bones in a tree, 48
 // region slots, every bone keyed with Bezier rotation, linear translation and stepped
 // scale over 2 s, 8 colour timelines): reading the JSON, posing one frame (timelines +
-// world transforms), and one node frame (update + draw into the null renderer).
+// world transforms), and one node frame (update + draw into the null renderer). Beside it
+// a weighted-mesh rig made here (30 bones, five meshes of 300 vertices each bound to two
+// bones, 1,500 vertices, a deform on one mesh; target: a node frame within 0.3 ms on one
+// core) and the title screen's region-only character from the asset pack.
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -64,6 +68,68 @@ const char* kAtlas =
     "\nrig.png\nsize: 64,64\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n"
     "r0\n  xy: 0, 0\n  size: 30, 20\nr1\n  rotate: true\n  xy: 32, 0\n  size: 30, 20\n"
     "r2\n  xy: 0, 32\n  size: 28, 18\n  orig: 30, 20\n  offset: 1, 1\nr3\n  xy: 32, 32\n  size: 30, 20\n";
+
+// The weighted-mesh rig: 30 bones in a tree, five 20 x 15 vertex grids (1,500 vertices),
+// each vertex bound to two bones, every bone keyed with a Bezier rotation, mesh 0 deformed.
+constexpr int kMeshBones = 30, kMeshes = 5, kGridW = 20, kGridH = 15;
+
+std::string meshRigJson() {
+    std::string j = R"({"skeleton":{"spine":"4.2.40"},"bones":[{"name":"b0"})";
+    for (int i = 1; i < kMeshBones; ++i)
+        j += ",{\"name\":\"b" + std::to_string(i) + "\",\"parent\":\"b" + std::to_string((i - 1) / 2) +
+             "\",\"x\":" + std::to_string(8 + i % 5) + ",\"rotation\":" + std::to_string(i * 7 % 40) + "}";
+    j += "],\"slots\":[";
+    for (int m = 0; m < kMeshes; ++m)
+        j += std::string(m ? "," : "") + "{\"name\":\"s" + std::to_string(m) + "\",\"bone\":\"b0\",\"attachment\":\"m" +
+             std::to_string(m) + "\"}";
+    j += "],\"skins\":[{\"name\":\"default\",\"attachments\":{";
+    const int n = kGridW * kGridH;
+    for (int m = 0; m < kMeshes; ++m) {
+        std::string uvs, verts, tris;
+        for (int gy = 0; gy < kGridH; ++gy)
+            for (int gx = 0; gx < kGridW; ++gx) {
+                const int v = gy * kGridW + gx;
+                uvs += std::string(v ? "," : "") + std::to_string(gx / double(kGridW - 1)) + "," +
+                       std::to_string(gy / double(kGridH - 1));
+                const int b1 = v % (kMeshBones - 1) + 1, b2 = (v + 7) % kMeshBones;
+                verts += std::string(v ? "," : "") + "2," + std::to_string(b1) + "," + std::to_string(gx * 5) + "," +
+                         std::to_string(gy * 5) + ",0.6," + std::to_string(b2) + "," + std::to_string(gx * 5 - 3) + "," +
+                         std::to_string(gy * 5 + 2) + ",0.4";
+                if (gx + 1 < kGridW && gy + 1 < kGridH) {
+                    const int a = v, b = v + 1, c = v + kGridW, d = v + kGridW + 1;
+                    tris += std::string(tris.empty() ? "" : ",") + std::to_string(a) + "," + std::to_string(b) + "," +
+                            std::to_string(c) + "," + std::to_string(c) + "," + std::to_string(b) + "," + std::to_string(d);
+                }
+            }
+        j += std::string(m ? "," : "") + "\"s" + std::to_string(m) + "\":{\"m" + std::to_string(m) +
+             "\":{\"type\":\"mesh\",\"uvs\":[" + uvs + "],\"triangles\":[" + tris + "],\"vertices\":[" + verts +
+             "],\"hull\":4}}";
+    }
+    j += "}}],\"animations\":{\"wave\":{\"bones\":{";
+    for (int i = 0; i < kMeshBones; ++i) {
+        j += std::string(i ? "," : "") + "\"b" + std::to_string(i) + "\":{\"rotate\":[";
+        for (int k = 0; k < 4; ++k) {
+            const int v0 = (k % 2) * 20 - 10, v1 = ((k + 1) % 2) * 20 - 10;
+            const double t0 = k * 0.5, t1 = t0 + 0.5;
+            j += std::string(k ? "," : "") + "{\"time\":" + std::to_string(t0) + ",\"value\":" + std::to_string(v0) +
+                 ",\"curve\":[" + std::to_string(t0 + 0.15) + "," + std::to_string(v0) + "," + std::to_string(t1 - 0.15) + "," +
+                 std::to_string(v1) + "]}";
+        }
+        j += ",{\"time\":2,\"value\":-10}]}";
+    }
+    std::string offsets;
+    for (int i = 0; i < n * 4; ++i) offsets += std::string(i ? "," : "") + std::to_string(i % 7 - 3);
+    j += "},\"attachments\":{\"default\":{\"s0\":{\"m0\":{\"deform\":[{},{\"time\":1,\"vertices\":[" + offsets +
+         "]},{\"time\":2}]}}}}}}}";
+    return j;
+}
+
+std::string meshRigAtlas() {
+    std::string a = "\nmeshrig.png\nsize: 256,256\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n";
+    for (int m = 0; m < kMeshes; ++m)
+        a += "m" + std::to_string(m) + "\n  xy: " + std::to_string(m * 50) + ", 0\n  size: 48, 48\n";
+    return a;
+}
 
 void BM_ReadSkeletonJson(benchmark::State& state) {
     const std::string json = rigJson();
@@ -124,6 +190,60 @@ void BM_NodeFrame(benchmark::State& state) {
     fs::remove_all(dir);
 }
 BENCHMARK(BM_NodeFrame)->Unit(benchmark::kMicrosecond);
+
+// One node frame (update: timelines, world transforms, deform; draw: weighted vertices,
+// quads into the null renderer) of `json` + `atlas` loaded from `dir`, playing `anim`.
+void nodeFrames(benchmark::State& state, const std::vector<std::string>& roots, const std::string& json,
+                const std::string& atlas, const std::string& anim, float x, float y) {
+    eng::assets::setRoots(roots);
+    auto renderer = eng::createNullRenderer();
+    eng::Director::instance().setRenderer(renderer.get());
+    {
+        eng::RefPtr<eng::SkeletonNode> node = eng::SkeletonNode::create(json, atlas);
+        if (!node->setAnimation(0, anim, true)) state.SkipWithError("no such animation");
+        node->setPosition(x, y);
+        eng::RenderContext ctx{renderer.get(), eng::Rect(0, 0, 768, 1024)};
+        for (auto _ : state) {
+            node->update(1.0f / 60);
+            renderer->beginFrame(768, 1024, {768, 1024});
+            node->visit(ctx, eng::Affine::identity(), 255, eng::Color3B::white());
+            renderer->endFrame();
+        }
+        state.counters["quads"] = double(node->drawnQuads());
+        state.counters["bones"] = double(node->skeleton()->bones().size());
+    }
+    eng::TextureCache::instance().clear();
+    eng::drainAutoreleasePool();
+    eng::Director::instance().setRenderer(nullptr);
+    eng::assets::setRoots({});
+}
+
+void BM_WeightedMeshNodeFrame(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("skeleton-mesh-bench-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "meshrig.json") << meshRigJson();
+    std::ofstream(dir / "meshrig.atlas") << meshRigAtlas();
+    eng::Image page;
+    page.width = page.height = 256;
+    page.rgba.assign(256 * 256 * 4, 200);
+    eng::image::savePng(page, (dir / "meshrig.png").string());
+    nodeFrames(state, {dir.string()}, "meshrig.json", "meshrig.atlas", "wave", 200, 300);
+    state.counters["vertices"] = kMeshes * kGridW * kGridH;
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_WeightedMeshNodeFrame)->Unit(benchmark::kMicrosecond);
+
+// The title screen's character (regions only): its data from assets/, its page from the
+// generated pack.
+void BM_TitleCharacterNodeFrame(benchmark::State& state) {
+    if (!std::filesystem::exists(SALON_ASSET_PACK_DIR "/Rosette.png")) {
+        state.SkipWithError("no asset pack (run assetgen)");
+        return;
+    }
+    nodeFrames(state, {SALON_ASSET_SRC_DIR, SALON_ASSET_PACK_DIR}, "Rosette.json", "Rosette.atlas", "Idle_EB", 211, 60);
+}
+BENCHMARK(BM_TitleCharacterNodeFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -48,6 +48,17 @@ const std::vector<Row>& rows() {
     return r;
 }
 
+// The font source the benchmarks run with; the process starts with the default one.
+enum class Fonts { Installed, Pack };
+Fonts g_fonts = Fonts::Installed;
+
+// Back to the default source (the installed fonts) when a pack benchmark changed it.
+void useInstalledFonts() {
+    if (g_fonts == Fonts::Installed) return;
+    eng::text::setFontSource(nullptr);
+    g_fonts = Fonts::Installed;
+}
+
 size_t buildChooserLabels() {
     eng::text::TextStyle code{"Arial Bold", 30, ""};
     eng::text::TextStyle name{"Arial", 30, ""};
@@ -64,7 +75,7 @@ void BM_ChooserLabelsWarm(benchmark::State& state) {
         state.SkipWithError("language_names.txt not found");
         return;
     }
-    eng::text::setFontSource(nullptr);
+    useInstalledFonts();
     buildChooserLabels();
     for (auto _ : state) benchmark::DoNotOptimize(buildChooserLabels());
     state.SetItemsProcessed(state.iterations() * 110);
@@ -76,7 +87,7 @@ void BM_ChooserLabelsCold(benchmark::State& state) {
         state.SkipWithError("language_names.txt not found");
         return;
     }
-    eng::text::setFontSource(nullptr);
+    useInstalledFonts();
     for (auto _ : state) {
         eng::text::clearCaches();
         benchmark::DoNotOptimize(buildChooserLabels());
@@ -103,6 +114,7 @@ const std::string& fontPackRoot() {
         fontpack::Options options;
         options.outDir = dir;
         std::vector<fontpack::Written> written;
+        g_fonts = Fonts::Pack;  // no longer the default source
         if (!fontpack::readStrings(std::string(SALON_ASSET_SRC_DIR) + "/../tools/fonts/strings.txt",
                                    SALON_ASSET_SRC_DIR, items, &err) ||
             !fontpack::writePack(fontpack::facesUsed(items), options, written, &err)) {
@@ -121,10 +133,10 @@ void BM_ChooserLabelsWarmPack(benchmark::State& state) {
     }
     eng::assets::setRoots({fontPackRoot()});
     eng::text::setFontSource(eng::text::packFontSource());
+    g_fonts = Fonts::Pack;
     buildChooserLabels();
     for (auto _ : state) benchmark::DoNotOptimize(buildChooserLabels());
     state.SetItemsProcessed(state.iterations() * 110);
-    eng::text::setFontSource(nullptr);
 }
 BENCHMARK(BM_ChooserLabelsWarmPack)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
@@ -135,19 +147,19 @@ void BM_ChooserLabelsColdPack(benchmark::State& state) {
         return;
     }
     eng::assets::setRoots({fontPackRoot()});
+    g_fonts = Fonts::Pack;
     for (auto _ : state) {
         eng::text::setFontSource(eng::text::packFontSource());
         benchmark::DoNotOptimize(buildChooserLabels());
     }
     state.SetItemsProcessed(state.iterations() * 110);
-    eng::text::setFontSource(nullptr);
 }
 BENCHMARK(BM_ChooserLabelsColdPack)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 #endif
 
 // The title's shrink-to-fit: one measure at size 70, then the layout at the fitted size.
 void BM_TitleMeasure(benchmark::State& state) {
-    eng::text::setFontSource(nullptr);
+    useInstalledFonts();
     eng::text::TextStyle title{"Arial", 70, ""};
     for (auto _ : state) benchmark::DoNotOptimize(eng::text::measure("Frond Nook", title));
 }

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto atlas = eng::Atlas::parse(text);
     if (!atlas) return 0;
     float sink = 0;
-    eng::RegionAttachmentData att;
+    eng::AttachmentData att;
     att.width = 24;
     att.height = 12;
     att.rotation = 30;

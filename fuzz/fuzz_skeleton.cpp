@@ -1,11 +1,13 @@
 // libFuzzer target: bytes as skeleton JSON -> data -> the setup pose, every skin, and up
 // to eight animations posed at a few times (before, inside, at and past their end), with
-// world transforms and attachment corners. Looks for crashes, sanitizer faults and
-// unbounded work on malformed files.
+// world transforms, mesh vertices (deformed), sequence frames, the draw order, clipping
+// polygons cutting a triangle, and attachment corners. Looks for crashes, sanitizer
+// faults and unbounded work on malformed files.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "engine/log.h"
 #include "engine/skeleton.h"
@@ -30,10 +32,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             s.updateWorldTransform();
         }
         for (const eng::BonePose& b : s.bones()) sink += b.world.a + b.world.worldY;
+        std::vector<eng::Vec2> vertices;
+        eng::TriangleClipper clipper;
+        std::vector<eng::TriangleClipper::Point> clipped;
+        for (const int slot : s.drawOrder()) {
+            vertices.clear();
+            sink += float(s.sequenceFrameOf(slot));
+            if (!s.meshVertices(slot, vertices)) continue;
+            for (const eng::Vec2& v : vertices) sink += v.x;
+            if (clipper.setPolygon(vertices))
+                clipper.clip({{-50, -50}, {0, 1}}, {{50, -50}, {1, 1}}, {{0, 50}, {0.5f, 0}}, clipped);
+        }
+        sink += float(clipped.size());
     }
     s.setToSetupPose();
     s.updateWorldTransform();
-    for (const eng::RegionAttachmentData& att : d->attachments()) sink += eng::regionAttachmentCorners(att, nullptr)[3].x;
+    for (const eng::AttachmentData& att : d->attachments()) sink += eng::regionAttachmentCorners(att, nullptr)[3].x;
     volatile float keep = sink;
     (void)keep;
     return 0;

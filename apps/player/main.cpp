@@ -1,10 +1,10 @@
 // The salon player: the game in an SDL2 window, or headless on EGL for tests and tools.
 // Both drive the engine through one eng::Host, as every host does.
 #include <cstdio>
-#include <fstream>
 #include <memory>
 
 #include "content.h"
+#include "input.h"
 #include "engine/assets.h"
 #include "engine/audio.h"
 #include "engine/director.h"
@@ -22,10 +22,14 @@
 #include "script.h"
 #if ENGINE_HAVE_SDL
 #include "engine/desktop_window.h"
+#include "window_input.h"
 #endif
 
 #ifndef SALON_VERSION
 #define SALON_VERSION "unknown"
+#endif
+#ifndef SALON_DISPLAY_NAME
+#define SALON_DISPLAY_NAME "Salon"
 #endif
 
 using namespace salon::player;
@@ -36,65 +40,15 @@ constexpr float kDt = 1.0f / 60;
 // A play script is a few kilobytes; a larger file is not one.
 constexpr uint64_t kMaxScriptBytes = 16u << 20;
 
-// Feeds script commands (design coordinates) and live input to the host, records the play
-// and saves the screenshots it asks for.
-class Input final : public ScriptRunner::Sink {
-public:
-    Input(const Options& o, eng::Host& host) : shots_(o.shots), host_(host) {}
-    ScriptRecorder recorder;
-
-    void down(float x, float y) override { touch('d', x, y); }
-    void move(float x, float y) override { touch('m', x, y); }
-    void up(float x, float y) override { touch('u', x, y); }
-    void back() override {
-        recorder.event("back");
-        host_.backKey();
-    }
-    void banner(int n) override {
-        recorder.event("banner " + std::to_string(n));
-        sendBanner(n);
-    }
-    void shot(const std::string& name) override {
-        if (shots_.empty()) return;
-        pendingShot_ = shots_ + "/" + name + (name.size() > 4 && name.substr(name.size() - 4) == ".png" ? "" : ".png");
-    }
-    // Saves a screenshot asked for during this frame, after it was drawn.
-    void afterFrame(eng::Renderer& r) {
-        if (pendingShot_.empty()) return;
-        saveFrame(r, pendingShot_);
-        pendingShot_.clear();
-    }
-    void saveFrame(eng::Renderer& r, const std::string& path) {
-        eng::Image img;
-        if (r.readFrame(img) && eng::image::savePng(img, path)) {
-            std::printf("shot: %s\n", path.c_str());
-        } else {
-            ENG_LOGE("player: cannot save the screenshot %s", path.c_str());
-            ++lostShots_;
-        }
-    }
-    int lostShots() const { return lostShots_; }
-    // Live events from the window, in view pixels of the frame the engine sees.
-    void viewTouch(char kind, float px, float py) {
-        const eng::Vec2 d = eng::Director::instance().viewToDesign({px, py});
-        touch(kind, d.x, d.y);
-    }
-
-private:
-    void touch(char kind, float x, float y) {
-        char line[96];
-        std::snprintf(line, sizeof line, "%s %.1f %.1f", kind == 'd' ? "down" : kind == 'm' ? "move" : "up", x, y);
-        recorder.event(line);
-        const eng::Vec2 v = eng::Director::instance().designToView({x, y});
-        if (kind == 'd') host_.touchDown(1, v.x, v.y);
-        if (kind == 'm') host_.touchMove(1, v.x, v.y);
-        if (kind == 'u') host_.touchUp(1, v.x, v.y);
-    }
-    std::string shots_;
-    eng::Host& host_;
-    std::string pendingShot_;
-    int lostShots_ = 0;
-};
+#if ENGINE_HAVE_SDL
+// The game's icon for the window, from the pack (straight alpha, as the window wants it).
+void setWindowIcon(eng::DesktopWindow& window) {
+    const std::optional<std::string> bytes = eng::assets::read("icon_64.png");  // logs when missing
+    if (!bytes) return;
+    if (const std::optional<eng::Image> icon = eng::image::decode(bytes->data(), bytes->size(), "icon_64.png"))
+        window.setIcon(*icon);
+}
+#endif
 
 std::optional<std::vector<Command>> loadScript(const std::string& path) {
     eng::FileStore& files = eng::fileStore();
@@ -183,18 +137,19 @@ int main(int argc, char** argv) {
 
     eng::Host host;
     host.setSettings(std::make_unique<eng::Settings>(eng::assets::writablePath("settings.txt")));
-    Input input(o, host);
+    Input input(o.shots, host, sendBanner);
     ScriptRunner runner(commands, input);
     eng::Director& director = eng::Director::instance();
     installContent(o);
 
 #if ENGINE_HAVE_SDL
     if (!o.headless) {
-        auto window = eng::DesktopWindow::create("Salon", o.frameW, o.frameH);
+        auto window = eng::DesktopWindow::create(SALON_DISPLAY_NAME, o.frameW, o.frameH);
         if (!window) {
             std::fprintf(stderr, "salon: no window could be opened; try --headless\n");
             return 1;
         }
+        setWindowIcon(*window);
         host.setRenderer(eng::createGles2Renderer());
         std::unique_ptr<eng::AudioEngine> audio = eng::createMixerAudio();
         host.setAudio(audio ? std::move(audio) : std::make_unique<eng::RecordingAudio>());
@@ -202,25 +157,16 @@ int main(int argc, char** argv) {
         director.setDrawableSize(window->pixelWidth(), window->pixelHeight());
         host.surfaceCreated(o.frameW, o.frameH);
         if (!host.isLaunched()) {
-        host.shutdown();  // while the context is current
-        return 1;
-    }
+            host.shutdown();  // while the context is current
+            return 1;
+        }
         bool quit = false;
-        eng::DesktopWindow::Events ev;
-        auto toFrame = [&](char kind, float x, float y) {
-            input.viewTouch(kind, x * o.frameW / window->pixelWidth(), y * o.frameH / window->pixelHeight());
-        };
-        ev.down = [&](float x, float y) { toFrame('d', x, y); };
-        ev.move = [&](float x, float y) { toFrame('m', x, y); };
-        ev.up = [&](float x, float y) { toFrame('u', x, y); };
-        ev.back = [&] { input.back(); };
-        ev.key = [&](int key) {
-            if (key == 'b') input.banner(89);
-            if (key == 0x4000003A /* F1 */) input.shot("window-" + std::to_string(director.frameCount()));
-        };
-        ev.resized = [&](int w, int h) { director.setDrawableSize(w, h); };
-        ev.quit = [&] { quit = true; };
+        const eng::DesktopWindow::Events ev = windowEvents(*window, host, input, o.frameW, o.frameH, quit);
         while (!quit && window->poll(ev)) {
+            if (window->inBackground()) {  // paused: nothing steps or draws until the window is back
+                window->waitForEvent(100);
+                continue;
+            }
             runner.frame();
             input.recorder.frame();
             host.frame(kDt);

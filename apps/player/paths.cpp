@@ -3,15 +3,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 
 #include "engine/file_store.h"
 
 namespace salon::player {
 
 namespace {
+
+// asset-roots.txt holds two paths.
+constexpr size_t kMaxRootsBytes = 64 * 1024;
 
 // A folder holds a pack when it has the pack's language table.
 bool holdsPack(const std::vector<std::string>& roots) {
@@ -55,10 +58,13 @@ std::vector<std::string> findAssetRoots(std::vector<std::string>* tried) {
     if (!exe.empty()) {
         const std::string list = exe + "/asset-roots.txt";
         note(list);
-        std::ifstream in(list);
         std::vector<std::string> roots;
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty()) roots.push_back(line);
+        const std::string text = eng::fileStore().read(list, kMaxRootsBytes).value_or("");
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            if (end > at) roots.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
         if (holdsPack(roots)) return roots;
         const std::string installed = exe + "/../share/salon";
         note(installed);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "engine/log_quote.h"
+
 namespace salon::player {
 namespace {
 
@@ -29,7 +31,8 @@ ParseResult parseScript(const std::string& text) {
         Command c{};
         c.line = n;
         auto fail = [&](const char* why) {
-            r.error = "line " + std::to_string(n) + ": " + why + ": \"" + line + "\"";
+            // Quoted for a terminal: the line may hold any bytes.
+            r.error = "line " + std::to_string(n) + ": " + why + ": " + eng::logQuote(line);
             r.commands.clear();
         };
         bool good = true;

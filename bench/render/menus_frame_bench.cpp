@@ -31,7 +31,7 @@ void BM_TitleWithChooserFrame(benchmark::State& state) {
     eng::RecordingAudio audio(false);
     eng::Settings settings("");
     eng::assets::setRoots({SALON_ASSET_PACK_DIR, SALON_ASSET_SRC_DIR});
-    eng::image::setDecodedCacheDir(std::string(SALON_ASSET_PACK_DIR) + "/.decoded");
+    eng::image::setDecodedCacheDir(SALON_DECODED_CACHE_DIR);
     eng::Director& d = eng::Director::instance();
     d.setRenderer(renderer.get());
     d.setAudio(&audio);

@@ -54,7 +54,7 @@ bool setUp() {
     g->renderer = eng::createGles2Renderer();
     if (!g->renderer) return false;
     eng::assets::setRoots({SALON_ASSET_PACK_DIR, SALON_ASSET_SRC_DIR});
-    eng::image::setDecodedCacheDir(std::string(SALON_ASSET_PACK_DIR) + "/.decoded");
+    eng::image::setDecodedCacheDir(SALON_DECODED_CACHE_DIR);
     char tmpl[] = "/tmp/salon-scene-setup-bench-XXXXXX";
     if (const char* dir = mkdtemp(tmpl)) eng::assets::setWritableDir(dir);
     HostBridge::set(&g->host);

@@ -75,7 +75,7 @@ void frameOf(benchmark::State& state, const std::function<eng::Scene*()>& make, 
     static eng::RecordingAudio audio(false);
     static eng::Settings settings("");
     eng::assets::setRoots({SALON_ASSET_PACK_DIR, SALON_ASSET_SRC_DIR});
-    eng::image::setDecodedCacheDir(std::string(SALON_ASSET_PACK_DIR) + "/.decoded");
+    eng::image::setDecodedCacheDir(SALON_DECODED_CACHE_DIR);
     eng::Director& d = eng::Director::instance();
     d.reset();
     d.setRenderer(gl().renderer.get());

@@ -1,7 +1,7 @@
 // Asset lookup over ordered roots and the per-user writable directory, on the host's
 // file store. A name is checked twice: by its text (relative, no ".." part) and by where
 // it really lands (its real path inside the root's), so a link inside a root cannot reach
-// outside it. Limits: files above kMaxAssetBytes are not read; one thread.
+// outside it. Names may come from data files: log lines quote them (logQuote). Limits: files above kMaxAssetBytes are not read; one thread.
 #include "engine/assets.h"
 
 #include <cerrno>
@@ -10,6 +10,7 @@
 
 #include "engine/file_store.h"
 #include "engine/log.h"
+#include "engine/log_quote.h"
 
 namespace eng {
 namespace assets {
@@ -58,7 +59,7 @@ bool isSafeName(const std::string& name) {
 std::optional<std::string> resolve(const std::string& name, bool quiet) {
     if (!isSafeName(name)) {
         if (!quiet) {
-            ENG_LOGW("asset name '%s' refused: empty, absolute or with a '..' part", name.c_str());
+            ENG_LOGW("asset name %s refused: empty, absolute or with a '..' part", logQuote(name).c_str());
             noteMissing(name);
         }
         return std::nullopt;
@@ -72,7 +73,7 @@ std::optional<std::string> resolve(const std::string& name, bool quiet) {
         if (!real || !realRoot) continue;
         if (!isWithin(*real, *realRoot)) {
             if (!quiet) {
-                ENG_LOGW("asset '%s' refused: it resolves outside its root %s", name.c_str(), root.c_str());
+                ENG_LOGW("asset %s refused: it resolves outside its root %s", logQuote(name).c_str(), root.c_str());
                 noteMissing(name);
             }
             return std::nullopt;
@@ -80,7 +81,7 @@ std::optional<std::string> resolve(const std::string& name, bool quiet) {
         return real;
     }
     if (!quiet) {
-        ENG_LOGW("asset '%s' not found", name.c_str());
+        ENG_LOGW("asset %s not found", logQuote(name).c_str());
         noteMissing(name);
     }
     return std::nullopt;
@@ -94,13 +95,13 @@ std::optional<std::string> read(const std::string& name) {
     FileStore& files = fileStore();
     const FileStore::Info info = files.stat(*path);
     if (info.kind != FileStore::Info::Kind::File || info.size > kMaxAssetBytes) {
-        ENG_LOGW("asset '%s': not a regular file of at most %llu bytes", name.c_str(),
+        ENG_LOGW("asset %s: not a regular file of at most %llu bytes", logQuote(name).c_str(),
                  static_cast<unsigned long long>(kMaxAssetBytes));
         return std::nullopt;
     }
     std::string error;
     std::optional<std::string> bytes = files.read(*path, kMaxAssetBytes, &error);
-    if (!bytes) ENG_LOGW("asset '%s': cannot read %s: %s", name.c_str(), path->c_str(), error.c_str());
+    if (!bytes) ENG_LOGW("asset %s: cannot read %s: %s", logQuote(name).c_str(), path->c_str(), error.c_str());
     return bytes;
 }
 
@@ -116,6 +117,8 @@ const std::string& writableDir() {
         g_writableReady = fileStore().makeDirs(g_writableDir);
         if (!g_writableReady)
             ENG_LOGW("writable directory %s cannot be created: %s", g_writableDir.c_str(), std::strerror(errno));
+        else
+            fileStore().sweepTemporaries(g_writableDir);  // what killed writes of earlier runs left
     }
     return g_writableDir;
 }

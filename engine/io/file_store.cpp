@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <set>
 
 #include "engine/log.h"
@@ -36,10 +37,52 @@ bool writeAll(int fd, const void* bytes, size_t size) {
     return true;
 }
 
-// Temporaries are "." + base + ".tmp-" + six characters. A writer holds an exclusive
-// lock on its temporary from its creation until the rename, so a temporary whose lock
-// can be taken was left by a writer that died (a killed process): it is removed. Each
-// path is swept once per process, before its first write.
+// Temporaries are "." + base + ".tmp-" + six characters of [A-Za-z0-9]. A writer holds an
+// exclusive flock on its temporary from its creation until the rename, so a temporary
+// whose lock can be taken was left by a writer that died (a killed process).
+constexpr char kTempMark[] = ".tmp-";
+constexpr size_t kTempMarkLen = sizeof kTempMark - 1;
+constexpr size_t kTempSuffix = 6;
+constexpr int kTempAttempts = 100;
+
+bool isAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The file name a temporary called `name` was written for; "" when `name` is no temporary.
+std::string temporaryOf(const std::string& name) {
+    const size_t tail = kTempMarkLen + kTempSuffix;
+    if (name.size() < 2 + tail || name[0] != '.' || name.compare(name.size() - tail, kTempMarkLen, kTempMark) != 0)
+        return "";
+    for (size_t i = name.size() - kTempSuffix; i < name.size(); ++i)
+        if (!isAlnum(name[i])) return "";
+    return name.substr(1, name.size() - 1 - tail);
+}
+
+// Removes the temporaries in `dir` (of the file `base` only, unless it is empty) whose
+// lock is free. Returns how many went.
+size_t removeUnlocked(const std::string& dir, const std::string& base) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return 0;
+    size_t removed = 0;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        const std::string of = temporaryOf(name);
+        if (of.empty() || (!base.empty() && of != base)) continue;
+        const std::string p = dir + "/" + name;
+        const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st, now;
+        // Still the file that was locked (not a new one of the same name) when removed.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::lstat(p.c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev &&
+            ::unlink(p.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(d);
+    return removed;
+}
+
+// Each path is swept once per process, before its first write.
 void removeStaleTemporaries(const std::string& dir, const std::string& base) {
     static std::set<std::string> swept;
     static pid_t sweptBy = 0;  // a forked child is a process of its own
@@ -48,44 +91,81 @@ void removeStaleTemporaries(const std::string& dir, const std::string& base) {
         sweptBy = ::getpid();
     }
     if (!swept.insert(dir + "/" + base).second) return;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return;
-    const std::string prefix = "." + base + ".tmp-";
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string p = dir + "/" + name;
-        const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(p.c_str());
-        ::close(fd);
-    }
-    ::closedir(d);
+    removeUnlocked(dir, base);
 }
 
-bool writeAtomicLocal(const std::string& path, const void* bytes, size_t size) {
+// Six characters for a temporary's name: a per-process sequence (splitmix64) seeded by the
+// process id and the clock; a name that exists already is simply drawn again.
+std::string randomSuffix() {
+    static uint64_t state = 0;
+    static pid_t owner = 0;
+    if (owner != ::getpid()) {
+        owner = ::getpid();
+        state = (static_cast<uint64_t>(owner) << 32) ^
+                static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string out(kTempSuffix, 'A');
+    for (char& c : out) {
+        c = kChars[z % 62];
+        z /= 62;
+    }
+    return out;
+}
+
+// A new temporary for `base` in `dir`, made with mode 0644 (the umask applies) and locked
+// through `lockFd`, a descriptor of its own so that the lock outlives the close of the
+// written one until the rename is done. The written descriptor; -1 with errno on failure.
+int createLockedTemporary(const std::string& dir, const std::string& base, std::string& tmp, int& lockFd) {
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        tmp = dir + "/." + base + kTempMark + randomSuffix();
+        const int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        lockFd = ::open(tmp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat mine, locked;
+        if (lockFd >= 0 && ::flock(lockFd, LOCK_EX) == 0 && ::fstat(fd, &mine) == 0 && ::fstat(lockFd, &locked) == 0 &&
+            mine.st_ino == locked.st_ino && mine.st_dev == locked.st_dev && ::lstat(tmp.c_str(), &locked) == 0 &&
+            mine.st_ino == locked.st_ino && mine.st_dev == locked.st_dev)
+            return fd;
+        // A sweep in another process took it between its creation and the lock (it saw a
+        // free lock): it is gone or not ours; make another.
+        const int err = errno;
+        if (lockFd >= 0) ::close(lockFd);
+        lockFd = -1;
+        ::close(fd);
+        errno = err;
+    }
+    if (errno == 0) errno = EEXIST;
+    return -1;
+}
+
+bool writeAtomicLocal(const std::string& path, const void* bytes, size_t size, std::string* error) {
+    // The reason goes to `error` when the caller takes it, else to the log.
+    auto failed = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        else
+            ENG_LOGW("cannot write %s: %s", path.c_str(), why.c_str());
+        return false;
+    };
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (base.empty()) {
-        ENG_LOGW("cannot write %s: no file name", path.c_str());
-        return false;
-    }
+    if (base.empty()) return failed("no file name");
     removeStaleTemporaries(dir, base);
-    // A unique temporary, so two writers of the same file never share one; locked while
-    // it is being written (see removeStaleTemporaries).
-    std::string tmp = dir + "/." + base + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(&tmp[0], O_CLOEXEC);
-    if (fd < 0) {
-        ENG_LOGW("cannot write %s: no temporary file in %s: %s", path.c_str(), dir.c_str(), std::strerror(errno));
-        return false;
-    }
-    // The lock is taken on a descriptor of its own so that it outlives the close below
-    // until the rename is done.
-    const int lockFd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
-    if (lockFd >= 0) ::flock(lockFd, LOCK_EX);
+    // A unique temporary, so two writers of the same file never share one.
+    std::string tmp;
+    int lockFd = -1;
+    errno = 0;
+    const int fd = createLockedTemporary(dir, base, tmp, lockFd);
+    if (fd < 0) return failed("no temporary file in " + dir + ": " + std::strerror(errno));
     struct Unlock {
         int fd;
         ~Unlock() {
@@ -96,39 +176,39 @@ bool writeAtomicLocal(const std::string& path, const void* bytes, size_t size) {
         const int err = errno;
         ::close(fd);
         ::unlink(tmp.c_str());
-        ENG_LOGW("cannot write %s: %s failed: %s", path.c_str(), step, std::strerror(err));
-        return false;
+        return failed(std::string(step) + " failed: " + std::strerror(err));
     };
-    // The new file keeps the old one's permissions (mkostemp makes 0600).
+    // A replaced file keeps its permissions, unless its owner could not read it: that mode
+    // would make every later read fail too.
     struct stat old;
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    const bool keepMode = ::stat(path.c_str(), &old) == 0 && (old.st_mode & S_IRUSR) != 0;
     if (!writeAll(fd, bytes, size)) return abandon("write");
-    if (::fchmod(fd, mode) != 0) return abandon("chmod");
+    if (keepMode && ::fchmod(fd, old.st_mode & 07777) != 0) return abandon("chmod");
     if (::fsync(fd) != 0) return abandon("fsync");
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
-        ENG_LOGW("cannot write %s: close failed: %s", path.c_str(), std::strerror(err));
-        return false;
+        return failed(std::string("close failed: ") + std::strerror(err));
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
-        ENG_LOGW("cannot write %s: rename failed: %s", path.c_str(), std::strerror(err));
-        return false;
+        return failed(std::string("rename failed: ") + std::strerror(err));
     }
     // Make the rename itself durable.
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0 || ::fsync(dfd) != 0) {
         const int err = errno;
         if (dfd >= 0) ::close(dfd);
-        ENG_LOGW("wrote %s but could not sync its folder: %s", path.c_str(), std::strerror(err));
-        return false;
+        if (!error) {
+            ENG_LOGW("wrote %s but could not sync its folder: %s", path.c_str(), std::strerror(err));
+            return false;
+        }
+        return failed(std::string("written, but its folder could not be synced: ") + std::strerror(err));
     }
     ::close(dfd);
     return true;
 }
-
 
 }  // namespace
 
@@ -199,8 +279,14 @@ public:
         return out;
     }
 
-    bool writeAtomic(const std::string& path, const void* bytes, size_t size) override {
-        return writeAtomicLocal(path, bytes, size);
+    bool writeAtomic(const std::string& path, const void* bytes, size_t size, std::string* error) override {
+        return writeAtomicLocal(path, bytes, size, error);
+    }
+
+    void sweepTemporaries(const std::string& dir) override {
+        if (const size_t n = removeUnlocked(dir, ""))
+            ENG_LOGI("removed %zu temporary file%s left by writers that were stopped, in %s", n, n == 1 ? "" : "s",
+                     dir.c_str());
     }
 
     bool makeDirs(const std::string& dir) override {

@@ -21,6 +21,7 @@
 #include "engine/file_store.h"
 #include "engine/log.h"
 #include "engine/plist.h"
+#include "decoded_cache.h"
 #include "image_tiff.h"
 
 namespace eng {
@@ -338,101 +339,23 @@ std::optional<Image> decodeEmbedded(std::string_view base64Text, const char* wha
     return decode(raw->data(), raw->size(), what);
 }
 
-namespace {
-
-// The decoded-picture cache: premultiplied RGBA as raw rows behind a small header, in a
+// The decoded-picture cache (decoded_cache.h): premultiplied pixels, LZ4-compressed, in a
 // file named by a hash of the PNG's bytes, so an edited picture gets a new entry and a
-// stale one is never read. Reading it is a copy; decoding the PNG is inflate + filters.
-std::string& decodedDir() {
-    static std::string d;
-    return d;
-}
-
-constexpr char kDecodedMagic[8] = {'S', 'A', 'L', 'R', 'G', 'B', 'A', '1'};
-
-uint64_t contentHash(const std::string& bytes) {
-    // FNV-1a over 8-byte words (fast, and good enough to name cache files: the header
-    // also stores the length).
-    uint64_t h = 1469598103934665603ull ^ bytes.size();
-    size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        uint64_t w;
-        std::memcpy(&w, bytes.data() + i, 8);
-        h = (h ^ w) * 1099511628211ull;
-        h ^= h >> 29;
-    }
-    for (; i < bytes.size(); ++i) h = (h ^ static_cast<uint8_t>(bytes[i])) * 1099511628211ull;
-    return h;
-}
-
-std::string decodedPath(const std::string& bytes) {
-    char name[40];
-    std::snprintf(name, sizeof name, "/%016llx.rgba", static_cast<unsigned long long>(contentHash(bytes)));
-    return decodedDir() + name;
-}
-
-struct DecodedHeader {
-    char magic[8];
-    uint32_t width, height;
-    uint64_t sourceBytes;
-};
-
-std::optional<Image> readDecoded(const std::string& path, size_t sourceBytes) {
-    const FileStore::Info info = fileStore().stat(path);
-    if (info.kind != FileStore::Info::Kind::File || info.size < sizeof(DecodedHeader)) return std::nullopt;
-    const std::optional<std::string> blob = fileStore().read(path, info.size);
-    if (!blob || blob->size() < sizeof(DecodedHeader)) return std::nullopt;
-    DecodedHeader h{};
-    std::memcpy(&h, blob->data(), sizeof h);
-    if (std::memcmp(h.magic, kDecodedMagic, 8) != 0 || h.sourceBytes != sourceBytes || h.width < 1 || h.height < 1 ||
-        h.width > kMaxSide || h.height > kMaxSide)
-        return std::nullopt;
-    Image img;
-    img.width = static_cast<int>(h.width);
-    img.height = static_cast<int>(h.height);
-    img.premultiplied = true;
-    const size_t bytes = static_cast<size_t>(h.width) * h.height * 4;
-    if (blob->size() != sizeof h + bytes) return std::nullopt;
-    img.rgba.assign(blob->begin() + sizeof h, blob->end());
-    return img;
-}
-
-void writeDecoded(const std::string& path, const Image& img, size_t sourceBytes) {
-    DecodedHeader h{};
-    std::memcpy(h.magic, kDecodedMagic, 8);
-    h.width = static_cast<uint32_t>(img.width);
-    h.height = static_cast<uint32_t>(img.height);
-    h.sourceBytes = sourceBytes;
-    std::string blob(sizeof h + img.rgba.size(), '\0');
-    std::memcpy(blob.data(), &h, sizeof h);
-    std::memcpy(blob.data() + sizeof h, img.rgba.data(), img.rgba.size());
-    // Atomic, so a reader never sees half an entry; a failure only costs the next decode.
-    writeFileAtomic(path, blob.data(), blob.size());
-}
-
-}  // namespace
-
-void setDecodedCacheDir(const std::string& dir) {
-    decodedDir() = dir;
-    if (!dir.empty() && !fileStore().makeDirs(dir))
-        ENG_LOGW("image: no decoded-picture cache in %s: %s", dir.c_str(), std::strerror(errno));
-}
-const std::string& decodedCacheDir() { return decodedDir(); }
+// stale one is never read. Reading it is a copy and an LZ4 inflate; decoding the PNG is
+// zlib's inflate, the row filters and premultiplying.
+void setDecodedCacheDir(const std::string& dir, uint64_t maxBytes) { detail::decodedCacheSetDir(dir, maxBytes); }
+const std::string& decodedCacheDir() { return detail::decodedCacheDir(); }
+void flushDecodedCache() { detail::decodedCacheFlush(); }
 
 std::optional<Image> loadAssetUncached(const std::string& name) {
     const std::optional<std::string> bytes = assets::read(name);  // logs when missing
     if (!bytes) return std::nullopt;
-    std::optional<Image> img;
-    std::string cached;
-    if (!decodedDir().empty()) {
-        cached = decodedPath(*bytes);
-        img = readDecoded(cached, bytes->size());
-    }
+    std::optional<Image> img = detail::decodedCacheRead(*bytes, name.c_str());
     if (!img) {
         img = decode(bytes->data(), bytes->size(), name.c_str());
         if (!img) return std::nullopt;
         img->premultiply();
-        if (!cached.empty()) writeDecoded(cached, *img, bytes->size());
+        detail::decodedCacheWrite(*bytes, *img);
     }
     return img;
 }

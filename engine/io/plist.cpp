@@ -1,22 +1,19 @@
-// XML property lists: the value type, a pugixml-based reader that checks every element
-// strictly (one log line per refused document) and a writer that reads back equal.
-// Limits: nesting up to plist::kMaxDepth values; strings cannot hold NUL (XML cannot).
+// XML property lists: the compact value type (16 bytes, payloads in shared boxes with
+// copy on write), base64 and date helpers, and a writer that reads back equal. The
+// reader is in plist_reader.cpp. Containers are destroyed, compared and written without
+// recursion, so the depth of a document never reaches the native stack.
 #include "engine/plist.h"
 
-#include <pugixml.hpp>
-
+#include <atomic>
 #include <cassert>
 #include <cctype>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 
-#include "engine/assets.h"
-#include "engine/log.h"
 #include "engine/numbers.h"
+#include "plist_internal.h"
 
 namespace eng {
 
@@ -63,6 +60,31 @@ bool operator==(const PlistDict& a, const PlistDict& b) { return a.entries_ == b
 // ---------------------------------------------------------------------------------------
 // PlistValue
 
+struct PlistValue::Box {
+    std::atomic<uint32_t> refs{1};
+};
+struct PlistValue::StringBox : Box {
+    explicit StringBox(std::string v) : s(std::move(v)) {}
+    std::string s;
+};
+struct PlistValue::NumberBox : Box {
+    int64_t i = 0;
+    double r = 0;
+    std::string text;
+};
+struct PlistValue::DataBox : Box {
+    explicit DataBox(std::vector<uint8_t> b) : bytes(std::move(b)) {}
+    std::vector<uint8_t> bytes;
+};
+struct PlistValue::ArrayBox : Box {
+    explicit ArrayBox(PlistArray v) : a(std::move(v)) {}
+    PlistArray a;
+};
+struct PlistValue::DictBox : Box {
+    explicit DictBox(PlistDict v) : d(std::move(v)) {}
+    PlistDict d;
+};
+
 namespace {
 
 // Returned by the exact accessors when asked for the wrong type in a release build.
@@ -73,90 +95,206 @@ const PlistDict kEmptyDict;
 
 }  // namespace
 
-PlistValue::PlistValue() = default;
+bool PlistValue::boxed() const {
+    switch (type_) {
+        case Type::String:
+        case Type::Data:
+        case Type::Array:
+        case Type::Dict: return box_ != nullptr;
+        case Type::Integer:
+        case Type::Real: return (flags_ & kNumberText) != 0;
+        case Type::Boolean:
+        case Type::Date: break;
+    }
+    return false;
+}
+
+PlistValue::PlistValue(const PlistValue& o) noexcept : type_(o.type_), written_(o.written_), flags_(o.flags_), int_(o.int_) {
+    if (boxed()) box_->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+PlistValue::PlistValue(PlistValue&& o) noexcept : type_(o.type_), written_(o.written_), flags_(o.flags_), int_(o.int_) {
+    o.type_ = o.written_ = Type::String;
+    o.flags_ = 0;
+    o.box_ = nullptr;
+}
+
+PlistValue& PlistValue::operator=(const PlistValue& o) noexcept {
+    if (this != &o) *this = PlistValue(o);
+    return *this;
+}
+
+PlistValue& PlistValue::operator=(PlistValue&& o) noexcept {
+    if (this == &o) return *this;
+    release();
+    type_ = o.type_;
+    written_ = o.written_;
+    flags_ = o.flags_;
+    int_ = o.int_;
+    o.type_ = o.written_ = Type::String;
+    o.flags_ = 0;
+    o.box_ = nullptr;
+    return *this;
+}
+
+PlistValue::~PlistValue() { release(); }
+
+void PlistValue::release() noexcept {
+    if (!boxed()) return;
+    Box* b = box_;
+    box_ = nullptr;
+    if (b->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    switch (type_) {
+        case Type::String: delete static_cast<StringBox*>(b); break;
+        case Type::Integer:
+        case Type::Real: delete static_cast<NumberBox*>(b); break;
+        case Type::Data: delete static_cast<DataBox*>(b); break;
+        case Type::Array:
+        case Type::Dict: destroyTree(b, type_); break;
+        case Type::Boolean:
+        case Type::Date: break;
+    }
+    flags_ = 0;
+}
+
+// Deletes a container whose last reference went, and every container only it held,
+// from a work list instead of recursing.
+void PlistValue::destroyTree(Box* root, Type type) noexcept {
+    std::vector<std::pair<Box*, Type>> pending;
+    auto detach = [&](PlistValue& v) {
+        if ((v.type_ != Type::Array && v.type_ != Type::Dict) || !v.box_) return;
+        if (v.box_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) pending.emplace_back(v.box_, v.type_);
+        v.box_ = nullptr;  // an empty container now: its destructor does nothing
+    };
+    Box* b = root;
+    for (;;) {
+        if (type == Type::Array) {
+            auto* ab = static_cast<ArrayBox*>(b);
+            for (PlistValue& v : ab->a) detach(v);
+            delete ab;
+        } else {
+            auto* db = static_cast<DictBox*>(b);
+            for (auto& e : db->d.entries_) detach(e.second);
+            delete db;
+        }
+        if (pending.empty()) break;
+        b = pending.back().first;
+        type = pending.back().second;
+        pending.pop_back();
+    }
+}
 
 PlistValue PlistValue::string(std::string s) {
     PlistValue v;
-    v.type_ = Type::String;
-    v.str_ = std::move(s);
+    if (!s.empty()) v.box_ = new StringBox(std::move(s));
+    return v;
+}
+
+PlistValue PlistValue::keptText(Type element, std::string text) {
+    PlistValue v = string(std::move(text));
+    v.written_ = element;
     return v;
 }
 
 PlistValue PlistValue::integer(int64_t i) {
     PlistValue v;
-    v.type_ = Type::Integer;
+    v.type_ = v.written_ = Type::Integer;
     v.int_ = i;
     return v;
 }
 
 PlistValue PlistValue::unsignedInteger(uint64_t u) {
-    PlistValue v;
-    v.type_ = Type::Integer;
-    v.int_ = static_cast<int64_t>(u);
-    v.unsigned_ = u > static_cast<uint64_t>(INT64_MAX);
+    PlistValue v = integer(static_cast<int64_t>(u));
+    if (u > static_cast<uint64_t>(INT64_MAX)) v.flags_ = kUnsigned;
     return v;
 }
 
 PlistValue PlistValue::real(double d) {
     PlistValue v;
-    v.type_ = Type::Real;
+    v.type_ = v.written_ = Type::Real;
     v.real_ = d;
     return v;
 }
 
 PlistValue PlistValue::boolean(bool b) {
     PlistValue v;
-    v.type_ = Type::Boolean;
+    v.type_ = v.written_ = Type::Boolean;
     v.int_ = b ? 1 : 0;
     return v;
 }
 
 PlistValue PlistValue::data(std::vector<uint8_t> bytes) {
     PlistValue v;
-    v.type_ = Type::Data;
-    v.bytes_ = std::move(bytes);
+    v.type_ = v.written_ = Type::Data;
+    v.box_ = bytes.empty() ? nullptr : new DataBox(std::move(bytes));
     return v;
 }
 
 PlistValue PlistValue::date(int64_t secondsSinceUnixEpoch) {
     PlistValue v;
-    v.type_ = Type::Date;
+    v.type_ = v.written_ = Type::Date;
     v.int_ = secondsSinceUnixEpoch;
     return v;
 }
 
 PlistValue PlistValue::array(PlistArray a) {
     PlistValue v;
-    v.type_ = Type::Array;
-    v.array_ = std::make_shared<PlistArray>(std::move(a));
+    v.type_ = v.written_ = Type::Array;
+    v.box_ = a.empty() ? nullptr : new ArrayBox(std::move(a));
     return v;
 }
 
 PlistValue PlistValue::dict(PlistDict d) {
     PlistValue v;
-    v.type_ = Type::Dict;
-    v.dict_ = std::make_shared<PlistDict>(std::move(d));
+    v.type_ = v.written_ = Type::Dict;
+    v.box_ = d.empty() ? nullptr : new DictBox(std::move(d));
     return v;
+}
+
+namespace {
+
+std::string plainInteger(bool isUnsigned, int64_t i) {
+    return isUnsigned ? std::to_string(static_cast<uint64_t>(i)) : std::to_string(i);
+}
+
+}  // namespace
+
+PlistValue PlistValue::numberWithText(PlistValue number, std::string text) {
+    assert(number.type_ == Type::Integer || number.type_ == Type::Real);
+    if (number.boxed()) number = number.type_ == Type::Integer ? integer(number.asInteger()) : real(number.asReal());
+    const bool isInt = number.type_ == Type::Integer;
+    const std::string plain =
+        isInt ? plainInteger(number.integerIsUnsigned(), number.int_) : plist::detail::plainReal(number.real_);
+    if (text == plain) return number;
+    auto* box = new NumberBox;
+    if (isInt) {
+        box->i = number.int_;
+    } else {
+        box->r = number.real_;
+    }
+    box->text = std::move(text);
+    number.box_ = box;
+    number.flags_ |= kNumberText;
+    return number;
 }
 
 const std::string& PlistValue::asString() const {
     assert(type_ == Type::String);
-    return type_ == Type::String ? str_ : kEmptyString;
+    return type_ == Type::String && box_ ? static_cast<const StringBox*>(box_)->s : kEmptyString;
 }
 
 int64_t PlistValue::asInteger() const {
     assert(type_ == Type::Integer);
-    return type_ == Type::Integer ? int_ : 0;
+    if (type_ != Type::Integer) return 0;
+    return flags_ & kNumberText ? static_cast<const NumberBox*>(box_)->i : int_;
 }
 
-uint64_t PlistValue::asUnsigned() const {
-    assert(type_ == Type::Integer);
-    return type_ == Type::Integer ? static_cast<uint64_t>(int_) : 0;
-}
+uint64_t PlistValue::asUnsigned() const { return static_cast<uint64_t>(asInteger()); }
 
 double PlistValue::asReal() const {
     assert(type_ == Type::Real);
-    return type_ == Type::Real ? real_ : 0.0;
+    if (type_ != Type::Real) return 0.0;
+    return flags_ & kNumberText ? static_cast<const NumberBox*>(box_)->r : real_;
 }
 
 bool PlistValue::asBoolean() const {
@@ -166,7 +304,7 @@ bool PlistValue::asBoolean() const {
 
 const std::vector<uint8_t>& PlistValue::asData() const {
     assert(type_ == Type::Data);
-    return type_ == Type::Data ? bytes_ : kEmptyData;
+    return type_ == Type::Data && box_ ? static_cast<const DataBox*>(box_)->bytes : kEmptyData;
 }
 
 int64_t PlistValue::asDate() const {
@@ -176,49 +314,65 @@ int64_t PlistValue::asDate() const {
 
 const PlistArray& PlistValue::asArray() const {
     assert(type_ == Type::Array);
-    return type_ == Type::Array && array_ ? *array_ : kEmptyArray;
+    return type_ == Type::Array && box_ ? static_cast<const ArrayBox*>(box_)->a : kEmptyArray;
 }
 
 PlistArray& PlistValue::asArray() {
     assert(type_ == Type::Array);
-    if (type_ != Type::Array || !array_) {
+    if (type_ != Type::Array) {
         static PlistArray scratch;  // wrong type in a release build: a throwaway
         scratch.clear();
         return scratch;
     }
-    if (array_.use_count() > 1) array_ = std::make_shared<PlistArray>(*array_);
-    return *array_;
+    if (!box_) {
+        box_ = new ArrayBox({});
+    } else if (box_->refs.load(std::memory_order_acquire) > 1) {
+        Box* copy = new ArrayBox(static_cast<ArrayBox*>(box_)->a);
+        release();
+        type_ = Type::Array;
+        box_ = copy;
+    }
+    return static_cast<ArrayBox*>(box_)->a;
 }
 
 const PlistDict& PlistValue::asDict() const {
     assert(type_ == Type::Dict);
-    return type_ == Type::Dict && dict_ ? *dict_ : kEmptyDict;
+    return type_ == Type::Dict && box_ ? static_cast<const DictBox*>(box_)->d : kEmptyDict;
 }
 
 PlistDict& PlistValue::asDict() {
     assert(type_ == Type::Dict);
-    if (type_ != Type::Dict || !dict_) {
+    if (type_ != Type::Dict) {
         static PlistDict scratch;
         scratch = PlistDict();
         return scratch;
     }
-    if (dict_.use_count() > 1) dict_ = std::make_shared<PlistDict>(*dict_);
-    return *dict_;
+    if (!box_) {
+        box_ = new DictBox({});
+    } else if (box_->refs.load(std::memory_order_acquire) > 1) {
+        Box* copy = new DictBox(static_cast<DictBox*>(box_)->d);
+        release();
+        type_ = Type::Dict;
+        box_ = copy;
+    }
+    return static_cast<DictBox*>(box_)->d;
 }
 
-namespace {
-
-bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isXmlSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isXmlSpace(s.back())) s.remove_suffix(1);
-    return s;
+std::optional<std::string> PlistValue::text() const {
+    switch (type_) {
+        case Type::String: return asString();
+        case Type::Integer:
+            if (flags_ & kNumberText) return static_cast<const NumberBox*>(box_)->text;
+            return plainInteger(integerIsUnsigned(), int_);
+        case Type::Real:
+            if (flags_ & kNumberText) return static_cast<const NumberBox*>(box_)->text;
+            return plist::detail::plainReal(real_);
+        default: return std::nullopt;
+    }
 }
 
-bool allSpace(std::string_view s) { return trim(s).empty(); }
+namespace plist::detail {
 
-// Decimal number with optional sign, digits, fraction and exponent; the whole text.
 std::optional<double> parseDecimal(std::string_view s) {
     s = trim(s);
     std::string_view digits = s;
@@ -232,31 +386,73 @@ std::optional<double> parseDecimal(std::string_view s) {
     return d;
 }
 
-}  // namespace
+std::string plainReal(double d) {
+    if (std::isnan(d)) return "nan";
+    if (std::isinf(d)) return d > 0 ? "+infinity" : "-infinity";
+    return num::format(d);
+}
+
+}  // namespace plist::detail
 
 std::optional<double> PlistValue::toNumber() const {
     switch (type_) {
-        case Type::Integer: return unsigned_ ? static_cast<double>(static_cast<uint64_t>(int_)) : static_cast<double>(int_);
-        case Type::Real: return real_;
+        case Type::Integer:
+            return integerIsUnsigned() ? static_cast<double>(asUnsigned()) : static_cast<double>(asInteger());
+        case Type::Real: return asReal();
         case Type::Boolean: return int_ ? 1.0 : 0.0;
-        case Type::String: return parseDecimal(str_);
+        case Type::String: return plist::detail::parseDecimal(asString());
         default: return std::nullopt;
     }
 }
 
-bool operator==(const PlistValue& a, const PlistValue& b) {
-    if (a.type_ != b.type_) return false;
-    switch (a.type_) {
-        case PlistValue::Type::String: return a.str_ == b.str_;
-        case PlistValue::Type::Integer: return a.int_ == b.int_ && a.unsigned_ == b.unsigned_;
-        case PlistValue::Type::Real: return a.real_ == b.real_ || (std::isnan(a.real_) && std::isnan(b.real_));
-        case PlistValue::Type::Boolean:
-        case PlistValue::Type::Date: return a.int_ == b.int_;
-        case PlistValue::Type::Data: return a.bytes_ == b.bytes_;
-        case PlistValue::Type::Array: return a.asArray() == b.asArray();
-        case PlistValue::Type::Dict: return a.asDict() == b.asDict();
+namespace {
+
+// Leaves compared; for containers only their sizes (the caller compares the children).
+bool shallowEqual(const PlistValue& a, const PlistValue& b) {
+    if (a.type() != b.type() || a.writtenAs() != b.writtenAs()) return false;
+    switch (a.type()) {
+        case PlistValue::Type::String: return a.asString() == b.asString();
+        case PlistValue::Type::Integer:
+            return a.asInteger() == b.asInteger() && a.integerIsUnsigned() == b.integerIsUnsigned();
+        case PlistValue::Type::Real:
+            return a.asReal() == b.asReal() || (std::isnan(a.asReal()) && std::isnan(b.asReal()));
+        case PlistValue::Type::Boolean: return a.asBoolean() == b.asBoolean();
+        case PlistValue::Type::Date: return a.asDate() == b.asDate();
+        case PlistValue::Type::Data: return a.asData() == b.asData();
+        case PlistValue::Type::Array: return a.asArray().size() == b.asArray().size();
+        case PlistValue::Type::Dict: return a.asDict().size() == b.asDict().size();
     }
     return false;
+}
+
+}  // namespace
+
+bool operator==(const PlistValue& a, const PlistValue& b) {
+    if (!shallowEqual(a, b)) return false;
+    if (!a.isArray() && !a.isDict()) return true;
+    std::vector<std::pair<const PlistValue*, const PlistValue*>> pending{{&a, &b}};
+    while (!pending.empty()) {
+        const PlistValue& x = *pending.back().first;
+        const PlistValue& y = *pending.back().second;
+        pending.pop_back();
+        if (x.box_ == y.box_) continue;  // shared, or both empty
+        if (x.isArray()) {
+            const PlistArray& xa = x.asArray();
+            const PlistArray& ya = y.asArray();
+            for (size_t i = 0; i < xa.size(); ++i) {
+                if (!shallowEqual(xa[i], ya[i])) return false;
+                if (xa[i].isArray() || xa[i].isDict()) pending.emplace_back(&xa[i], &ya[i]);
+            }
+        } else {
+            const auto& xe = x.asDict().entries();
+            const auto& ye = y.asDict().entries();
+            for (size_t i = 0; i < xe.size(); ++i) {
+                if (xe[i].first != ye[i].first || !shallowEqual(xe[i].second, ye[i].second)) return false;
+                if (xe[i].second.isArray() || xe[i].second.isDict()) pending.emplace_back(&xe[i].second, &ye[i].second);
+            }
+        }
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -310,7 +506,7 @@ std::optional<std::vector<uint8_t>> decodeBase64(std::string_view text) {
     size_t digits = 0;
     size_t padding = 0;
     for (char c : text) {
-        if (isXmlSpace(c)) continue;
+        if (detail::isXmlSpace(c)) continue;
         if (c == '=') {
             ++padding;
             continue;
@@ -351,7 +547,7 @@ std::string encodeBase64(const uint8_t* bytes, size_t size) {
 
 std::optional<int64_t> parseDate(std::string_view text) {
     // YYYY-MM-DDTHH:MM:SSZ
-    text = trim(text);
+    text = detail::trim(text);
     if (text.size() != 20) return std::nullopt;
     static const char kShape[] = "dddd-dd-ddTdd:dd:ddZ";
     for (size_t i = 0; i < 20; ++i) {
@@ -388,246 +584,6 @@ std::string formatDate(int64_t t) {
     return buf;
 }
 
-// ---------------------------------------------------------------------------------------
-// Reader
-
-// Turns a pugixml tree into values. Keeps the first error; every check names the element.
-class Parser final {
-public:
-    std::string error;
-
-    bool document(const pugi::xml_document& doc, PlistValue& out) {
-        pugi::xml_node plistNode;
-        for (pugi::xml_node n : doc.children()) {
-            if (!textIsBlank(n, "the document")) return false;
-            if (n.type() != pugi::node_element) continue;
-            if (std::strcmp(n.name(), "plist") != 0) return fail(std::string("root element <") + n.name() + "> is not <plist>");
-            if (plistNode) return fail("more than one root element");
-            plistNode = n;
-        }
-        if (!plistNode) return fail("no <plist> element");
-        bool haveValue = false;
-        for (pugi::xml_node n : plistNode.children()) {
-            if (!textIsBlank(n, "<plist>")) return false;
-            if (n.type() != pugi::node_element) continue;
-            if (haveValue) return fail("more than one value in <plist>");
-            if (!value(n, 1, out)) return false;
-            haveValue = true;
-        }
-        if (!haveValue) return fail("empty <plist>");
-        return true;
-    }
-
-private:
-    bool fail(std::string message) {
-        if (error.empty()) error = std::move(message);
-        return false;
-    }
-
-    // Character data between elements of a container must be blank.
-    bool textIsBlank(pugi::xml_node n, const char* where) {
-        if ((n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) && !allSpace(n.value()))
-            return fail(std::string("text outside elements in ") + where);
-        return true;
-    }
-
-    // Text content of a leaf element: character data and CDATA joined (comments and
-    // processing instructions are dropped by the XML reader); child elements are refused.
-    bool text(pugi::xml_node n, std::string& out) {
-        out.clear();
-        for (pugi::xml_node c : n.children()) {
-            if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
-                out += c.value();
-            } else if (c.type() == pugi::node_element) {
-                return fail(std::string("element <") + c.name() + "> inside <" + n.name() + ">");
-            }
-        }
-        return true;
-    }
-
-    bool integer(const std::string& s, PlistValue& out) {
-        std::string_view t = trim(s);
-        bool negative = false;
-        if (!t.empty() && (t.front() == '-' || t.front() == '+')) {
-            negative = t.front() == '-';
-            t.remove_prefix(1);
-        }
-        int base = 10;
-        if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
-            base = 16;
-            t.remove_prefix(2);
-        }
-        uint64_t magnitude = 0;
-        if (!num::parse(t, magnitude, base))
-            return fail("bad <integer> '" + s.substr(0, 40) + "'");
-        if (negative) {
-            const uint64_t limit = static_cast<uint64_t>(INT64_MAX) + 1;
-            if (magnitude > limit) return fail("<integer> below the 64-bit range");
-            out = PlistValue::integer(magnitude == limit ? INT64_MIN : -static_cast<int64_t>(magnitude));
-        } else {
-            out = PlistValue::unsignedInteger(magnitude);
-        }
-        return true;
-    }
-
-    bool real(const std::string& s, PlistValue& out) {
-        const std::string_view t = trim(s);
-        std::string lower;
-        for (char c : t) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower == "nan") {
-            out = PlistValue::real(NAN);
-            return true;
-        }
-        if (lower == "inf" || lower == "+inf" || lower == "infinity" || lower == "+infinity") {
-            out = PlistValue::real(INFINITY);
-            return true;
-        }
-        if (lower == "-inf" || lower == "-infinity") {
-            out = PlistValue::real(-INFINITY);
-            return true;
-        }
-        const std::optional<double> d = parseDecimal(t);
-        if (!d) return fail("bad <real> '" + s.substr(0, 40) + "'");
-        out = PlistValue::real(*d);
-        return true;
-    }
-
-    bool dict(pugi::xml_node n, int depth, PlistValue& out) {
-        PlistDict d;
-        // Large dicts get an index so duplicate keys are found in linear time.
-        std::unordered_map<std::string, size_t> index;
-        std::string key;
-        bool haveKey = false;
-        for (pugi::xml_node c : n.children()) {
-            if (!textIsBlank(c, "<dict>")) return false;
-            if (c.type() != pugi::node_element) continue;
-            const bool isKey = std::strcmp(c.name(), "key") == 0;
-            if (!haveKey) {
-                if (!isKey) return fail(std::string("<") + c.name() + "> in <dict> where a <key> was expected");
-                if (!text(c, key)) return false;
-                haveKey = true;
-                continue;
-            }
-            if (isKey) return fail("<key> '" + key.substr(0, 40) + "' without a value");
-            PlistValue v;
-            if (!value(c, depth + 1, v)) return false;
-            haveKey = false;
-            size_t at = d.entries_.size();
-            if (d.entries_.size() < 16) {
-                for (size_t i = 0; i < d.entries_.size(); ++i)
-                    if (d.entries_[i].first == key) at = i;
-            } else {
-                if (index.empty())
-                    for (size_t i = 0; i < d.entries_.size(); ++i) index.emplace(d.entries_[i].first, i);
-                const auto found = index.find(key);
-                if (found != index.end()) {
-                    at = found->second;
-                } else {
-                    index.emplace(key, at);
-                }
-            }
-            // A repeated key keeps its first place and takes the last value.
-            if (at < d.entries_.size()) {
-                d.entries_[at].second = std::move(v);
-            } else {
-                d.entries_.emplace_back(std::move(key), std::move(v));
-            }
-        }
-        if (haveKey) return fail("<key> '" + key.substr(0, 40) + "' without a value");
-        out = PlistValue::dict(std::move(d));
-        return true;
-    }
-
-    bool array(pugi::xml_node n, int depth, PlistValue& out) {
-        PlistArray a;
-        for (pugi::xml_node c : n.children()) {
-            if (!textIsBlank(c, "<array>")) return false;
-            if (c.type() != pugi::node_element) continue;
-            a.emplace_back();
-            if (!value(c, depth + 1, a.back())) return false;
-        }
-        out = PlistValue::array(std::move(a));
-        return true;
-    }
-
-    bool value(pugi::xml_node n, int depth, PlistValue& out) {
-        if (depth > kMaxDepth) return fail("nesting deeper than " + std::to_string(kMaxDepth));
-        const char* name = n.name();
-        if (std::strcmp(name, "dict") == 0) return dict(n, depth, out);
-        if (std::strcmp(name, "array") == 0) return array(n, depth, out);
-        std::string s;
-        if (std::strcmp(name, "string") == 0) {
-            if (!text(n, s)) return false;
-            out = PlistValue::string(std::move(s));
-            return true;
-        }
-        if (std::strcmp(name, "integer") == 0) return text(n, s) && integer(s, out);
-        if (std::strcmp(name, "real") == 0) return text(n, s) && real(s, out);
-        if (std::strcmp(name, "true") == 0 || std::strcmp(name, "false") == 0) {
-            if (!text(n, s)) return false;
-            if (!allSpace(s)) return fail(std::string("text inside <") + name + "/>");
-            out = PlistValue::boolean(name[0] == 't');
-            return true;
-        }
-        if (std::strcmp(name, "data") == 0) {
-            if (!text(n, s)) return false;
-            auto bytes = decodeBase64(s);
-            if (!bytes) return fail("bad base64 in <data>");
-            out = PlistValue::data(std::move(*bytes));
-            return true;
-        }
-        if (std::strcmp(name, "date") == 0) {
-            if (!text(n, s)) return false;
-            const auto t = parseDate(s);
-            if (!t) return fail("bad <date> '" + s.substr(0, 40) + "'");
-            out = PlistValue::date(*t);
-            return true;
-        }
-        if (std::strcmp(name, "key") == 0) return fail("<key> outside a <dict>");
-        return fail(std::string("unknown element <") + name + ">");
-    }
-};
-
-std::optional<PlistValue> parse(std::string_view xml, const char* what) {
-    pugi::xml_document doc;
-    // Fragment mode keeps text outside the root element so it can be refused; blank
-    // character data is kept because string whitespace is significant.
-    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_fragment;
-    const pugi::xml_parse_result r = doc.load_buffer(xml.data(), xml.size(), options);
-    if (!r) {
-        ENG_LOGW("%s: malformed property list: XML error at offset %td: %s", what, r.offset, r.description());
-        return std::nullopt;
-    }
-    Parser p;
-    PlistValue root;
-    if (!p.document(doc, root)) {
-        ENG_LOGW("%s: malformed property list: %s", what, p.error.c_str());
-        return std::nullopt;
-    }
-    return root;
-}
-
-std::optional<PlistDict> parseDict(std::string_view xml, const char* what) {
-    std::optional<PlistValue> v = parse(xml, what);
-    if (!v) return std::nullopt;
-    if (!v->isDict()) {
-        ENG_LOGW("%s: property list root is not a dictionary", what);
-        return std::nullopt;
-    }
-    return std::move(v->asDict());
-}
-
-std::optional<PlistValue> load(const std::string& assetName) {
-    const std::optional<std::string> bytes = assets::read(assetName);  // logs when missing
-    if (!bytes) return std::nullopt;
-    return parse(*bytes, assetName.c_str());
-}
-
-std::optional<PlistDict> loadDict(const std::string& assetName) {
-    const std::optional<std::string> bytes = assets::read(assetName);
-    if (!bytes) return std::nullopt;
-    return parseDict(*bytes, assetName.c_str());
-}
 
 // ---------------------------------------------------------------------------------------
 // Writer
@@ -662,31 +618,36 @@ void element(std::string& out, const char* name, const std::string& text) {
     out += ">\n";
 }
 
-void writeValue(std::string& out, const PlistValue& v, int indent) {
-    const std::string pad(static_cast<size_t>(indent), '\t');
-    out += pad;
+const char* elementName(PlistValue::Type t) {
+    switch (t) {
+        case PlistValue::Type::String: return "string";
+        case PlistValue::Type::Integer: return "integer";
+        case PlistValue::Type::Real: return "real";
+        case PlistValue::Type::Boolean: return "true";
+        case PlistValue::Type::Data: return "data";
+        case PlistValue::Type::Date: return "date";
+        case PlistValue::Type::Array: return "array";
+        case PlistValue::Type::Dict: return "dict";
+    }
+    return "string";
+}
+
+struct Open {
+    const PlistValue* container;
+    size_t next;
+    int indent;
+};
+
+// Writes a leaf, or the opening of a non-empty container (pushed on `open`).
+void writeValue(std::string& out, const PlistValue& v, int indent, std::vector<Open>& open) {
+    out.append(static_cast<size_t>(indent), '\t');
     switch (v.type()) {
-        case PlistValue::Type::String: {
-            std::string t;
-            escape(t, v.asString());
-            element(out, "string", t);
-            break;
-        }
+        case PlistValue::Type::String:
         case PlistValue::Type::Integer:
-            element(out, "integer",
-                    v.integerIsUnsigned() ? std::to_string(v.asUnsigned()) : std::to_string(v.asInteger()));
-            break;
         case PlistValue::Type::Real: {
-            const double d = v.asReal();
-            char buf[40];
-            if (std::isnan(d)) {
-                std::snprintf(buf, sizeof buf, "nan");
-            } else if (std::isinf(d)) {
-                std::snprintf(buf, sizeof buf, d > 0 ? "+infinity" : "-infinity");
-            } else {
-                std::snprintf(buf, sizeof buf, "%.17g", d);
-            }
-            element(out, "real", buf);
+            std::string t;
+            escape(t, *v.text());
+            element(out, elementName(v.writtenAs()), t);
             break;
         }
         case PlistValue::Type::Boolean: out += v.asBoolean() ? "<true/>\n" : "<false/>\n"; break;
@@ -697,29 +658,16 @@ void writeValue(std::string& out, const PlistValue& v, int indent) {
         }
         case PlistValue::Type::Date: element(out, "date", formatDate(v.asDate())); break;
         case PlistValue::Type::Array:
-            if (v.asArray().empty()) {
-                out += "<array/>\n";
+        case PlistValue::Type::Dict: {
+            const bool isArray = v.isArray();
+            if (isArray ? v.asArray().empty() : v.asDict().empty()) {
+                out += isArray ? "<array/>\n" : "<dict/>\n";
                 break;
             }
-            out += "<array>\n";
-            for (const PlistValue& c : v.asArray()) writeValue(out, c, indent + 1);
-            out += pad + "</array>\n";
+            out += isArray ? "<array>\n" : "<dict>\n";
+            open.push_back({&v, 0, indent});
             break;
-        case PlistValue::Type::Dict:
-            if (v.asDict().empty()) {
-                out += "<dict/>\n";
-                break;
-            }
-            out += "<dict>\n";
-            for (const auto& e : v.asDict().entries()) {
-                std::string k;
-                escape(k, e.first);
-                out += pad + '\t';
-                element(out, "key", k);
-                writeValue(out, e.second, indent + 1);
-            }
-            out += pad + "</dict>\n";
-            break;
+        }
     }
 }
 
@@ -730,7 +678,31 @@ std::string write(const PlistValue& root) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
         "<plist version=\"1.0\">\n";
-    writeValue(out, root, 0);
+    std::vector<Open> open;
+    writeValue(out, root, 0, open);
+    while (!open.empty()) {
+        const size_t top = open.size() - 1;
+        const PlistValue& c = *open[top].container;
+        const int indent = open[top].indent;
+        const size_t i = open[top].next++;
+        if (c.isArray()) {
+            if (i < c.asArray().size()) {
+                writeValue(out, c.asArray()[i], indent + 1, open);
+                continue;
+            }
+        } else if (i < c.asDict().size()) {
+            const auto& e = c.asDict().entries()[i];
+            std::string k;
+            escape(k, e.first);
+            out.append(static_cast<size_t>(indent + 1), '\t');
+            element(out, "key", k);
+            writeValue(out, e.second, indent + 1, open);
+            continue;
+        }
+        out.append(static_cast<size_t>(indent), '\t');
+        out += c.isArray() ? "</array>\n" : "</dict>\n";
+        open.pop_back();
+    }
     out += "</plist>\n";
     return out;
 }

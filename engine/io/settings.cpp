@@ -6,7 +6,8 @@
 // type is b (value 0 or 1), i (decimal int32) or f (float, shortest text that reads back
 // the same bits, or nan / inf / -inf). The key is the rest of the line, with '%', CR, LF
 // and NUL written as %XX. The header's count, length and checksum make a torn or damaged
-// file detectable; a file that fails any check is renamed to "<path>.corrupt".
+// file detectable; a file that fails any check, or that cannot be read (not a regular
+// file, no permission), is renamed to "<path>.corrupt" (earlier such copies are numbered).
 // Limits: files above kMaxFileBytes are treated as corrupt.
 #include "engine/settings.h"
 
@@ -201,12 +202,13 @@ public:
     Loaded load() override {
         Loaded out;
         std::string error;
-        // Read at most one byte past the limit: a larger file is corrupt by definition.
+        // Read at most one byte past the limit: a larger file is corrupt by definition. The
+        // store's read never blocks: a FIFO or a device is refused, not waited on.
         std::optional<std::string> text = fileStore().read(path_, kMaxFileBytes + 1, &error);
         if (!text) {
             if (error == "not found") return out;
-            ENG_LOGW("settings %s cannot be read: %s; starting empty", path_.c_str(), error.c_str());
             out.state = Loaded::State::Unreadable;
+            out.error = error;
             return out;
         }
         out.state = Loaded::State::Ok;
@@ -214,17 +216,28 @@ public:
         return out;
     }
 
-    void setAside(const char* why) override {
-        const std::string aside = path_ + ".corrupt";
-        if (fileStore().rename(path_, aside)) {
-            ENG_LOGW("settings %s is %s: kept as %s, starting empty", path_.c_str(), why, aside.c_str());
-        } else {
-            ENG_LOGW("settings %s is %s and cannot be moved aside (%s): starting empty", path_.c_str(), why,
-                     std::strerror(errno));
+    void setAside(const std::string& why) override {
+        FileStore& files = fileStore();
+        auto copy = [&](int i) { return path_ + ".corrupt" + (i == 0 ? std::string() : "." + std::to_string(i)); };
+        auto taken = [&](const std::string& p) { return files.stat(p).kind != FileStore::Info::Kind::None; };
+        // Make room at ".corrupt": the oldest copy goes, the others move one number on.
+        files.remove(copy(kSetAsideCopies - 1));
+        for (int i = kSetAsideCopies - 1; i > 0; --i)
+            if (taken(copy(i - 1)) && !taken(copy(i))) files.rename(copy(i - 1), copy(i));
+        const std::string aside = copy(0);
+        const bool room = !taken(aside);
+        if (room && files.rename(path_, aside)) {
+            ENG_LOGW("settings %s %s: kept as %s, starting empty", path_.c_str(), why.c_str(), aside.c_str());
+            return;
         }
+        const std::string reason = room ? std::strerror(errno) : "earlier copies are in the way";
+        ENG_LOGW("settings %s %s and cannot be moved aside (%s): starting empty", path_.c_str(), why.c_str(),
+                 reason.c_str());
     }
 
-    bool commit(const std::string& text) override { return writeFileAtomic(path_, text.data(), text.size()); }
+    bool commit(const std::string& text, std::string& error) override {
+        return fileStore().writeAtomic(path_, text.data(), text.size(), &error);
+    }
 
     std::string name() const override { return path_; }
 
@@ -243,7 +256,11 @@ Settings::Settings(std::string path)
 
 Settings::Settings(std::unique_ptr<SettingsStorage> storage) : storage_(std::move(storage)) { reload(); }
 
-Settings::~Settings() = default;
+Settings::~Settings() {
+    if (failedFlushes_ > 1)
+        ENG_LOGW("settings %s: the last %zu flushes failed; the latest changes are not kept", path().c_str(),
+                 failedFlushes_);
+}
 
 std::string Settings::path() const { return storage_ ? storage_->name() : std::string(); }
 
@@ -252,10 +269,14 @@ void Settings::reload() {
     dirty_ = false;
     if (!storage_) return;
     const SettingsStorage::Loaded loaded = storage_->load();
+    if (loaded.state == SettingsStorage::Loaded::State::Unreadable) {
+        storage_->setAside("cannot be read (" + loaded.error + ")");
+        return;
+    }
     if (loaded.state != SettingsStorage::Loaded::State::Ok) return;
     std::map<std::string, std::string> typed;
     if (!settings::parseInto(loaded.text, typed)) {
-        storage_->setAside("corrupt");
+        storage_->setAside("is corrupt");
         return;
     }
     for (auto& [key, tv] : typed) {
@@ -310,7 +331,16 @@ bool Settings::flush() {
         typed.emplace(key, std::string(1, t) + ":" + e.text);
     }
     const std::string content = serialize(typed);
-    if (!storage_->commit(content)) return false;  // logged; stays dirty
+    std::string error;
+    if (!storage_->commit(content, error)) {  // stays dirty: the next flush tries again
+        if (failedFlushes_++ == 0)
+            ENG_LOGW("cannot write settings %s: %s (further failures are counted)", path().c_str(), error.c_str());
+        return false;
+    }
+    if (failedFlushes_ > 0)
+        ENG_LOGW("settings %s written again after %zu failed flush%s", path().c_str(), failedFlushes_,
+                 failedFlushes_ == 1 ? "" : "es");
+    failedFlushes_ = 0;
     dirty_ = false;
     return true;
 }

@@ -109,6 +109,7 @@ void Host::shutdown() {
     renderer_.reset();
     audio_.reset();
     settings_.reset();
+    image::flushDecodedCache();
     image::clearCache();
     text::clearCaches();
     attached_ = false;

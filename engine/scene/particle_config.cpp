@@ -1,12 +1,14 @@
 // Emitter settings from a property-list dictionary, with the lenient value rules of the
 // format: reals, integers and numeric strings are all numbers; anything else (template
-// placeholders, wrong types, non-finite values) is absent with one warning per key.
+// placeholders, wrong types, non-finite values) is absent. Faults are reported one line
+// per kind per file per run (the first key named, with a count).
 // Limits: magnitudes are clamped to 1e9 so later arithmetic stays finite; capacity is
 // clamped to ParticleConfig::kMaxParticlesLimit.
 #include <cmath>
 #include <cstdio>
 
 #include "engine/log.h"
+#include "engine/log_quote.h"
 #include "engine/particles.h"
 #include "engine/plist.h"
 
@@ -35,7 +37,7 @@ bool isBlendFactor(long v) {
 
 class Reader {
 public:
-    Reader(const PlistDict& d, const std::string& what) : dict_(d), what_(what) {}
+    Reader(const PlistDict& d, const std::string& what, FaultLog& faults) : dict_(d), what_(what), faults_(faults) {}
 
     // The key's number, or nullopt when absent or unusable (warned unless `quiet`).
     std::optional<double> number(const char* key, bool quiet = false) const {
@@ -44,16 +46,8 @@ public:
         const std::optional<double> n = v->toNumber();
         if (n && std::isfinite(*n)) return std::fmax(-kMaxMagnitude, std::fmin(kMaxMagnitude, *n));
         if (quiet) return std::nullopt;
-        if (v->isString()) {
-            std::string text = v->asString().substr(0, 40);
-            for (char& c : text)
-                if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-            ENG_LOGW("particles: %s: key \"%s\" holds no number (\"%s\"); using the default",
-                     what_.c_str(), key, text.c_str());
-        } else {
-            ENG_LOGW("particles: %s: key \"%s\" holds no number (a %s); using the default",
-                     what_.c_str(), key, typeName(v->type()));
-        }
+        const std::string shown = v->isString() ? logQuote(v->asString(), 40) : std::string("a ") + typeName(v->type());
+        fault("a key holds no number; its default is used", "\"" + std::string(key) + "\" (" + shown + ")");
         return std::nullopt;
     }
 
@@ -73,17 +67,18 @@ public:
         const PlistValue* v = dict_.find(key);
         if (!v) return {};
         if (v->isString()) return v->asString();
-        ENG_LOGW("particles: %s: key \"%s\" holds a %s, not text; ignored", what_.c_str(), key,
-                 typeName(v->type()));
+        fault("a key holds no text; it is ignored", "\"" + std::string(key) + "\" (a " + typeName(v->type()) + ")");
         return {};
     }
 
     const PlistValue* raw(const char* key) const { return dict_.find(key); }
     const std::string& what() const { return what_; }
+    void fault(std::string_view kind, std::string_view detail) const { faults_.add(kind, detail); }
 
 private:
     const PlistDict& dict_;
     const std::string& what_;
+    FaultLog& faults_;
 };
 
 Color4F readColor(const Reader& r, const char* prefix, Color4F fallback) {
@@ -101,8 +96,8 @@ uint16_t readBlendFactor(const Reader& r, const char* key, uint16_t fallback) {
     const std::optional<long> v = r.integer(key);
     if (!v) return fallback;
     if (!isBlendFactor(*v)) {
-        ENG_LOGW("particles: %s: key \"%s\" = %ld is no blend factor; using %u", r.what().c_str(),
-                 key, *v, static_cast<unsigned>(fallback));
+        r.fault("a blend factor is unknown; the default is used",
+                "\"" + std::string(key) + "\" = " + std::to_string(*v) + ", using " + std::to_string(fallback));
         return fallback;
     }
     return static_cast<uint16_t>(*v);
@@ -119,30 +114,39 @@ BlendFunc ParticleConfig::drawBlend() const {
 namespace particles {
 
 std::optional<ParticleConfig> parseConfig(const PlistDict& dict, const std::string& what) {
-    const Reader r(dict, what);
+    FaultLog faults("particles: " + what);
+    const Reader r(dict, what, faults);
     ParticleConfig c;
 
     const std::optional<double> maxP = r.number("maxParticles", true);  // one line below
     if (!maxP || std::trunc(*maxP) < 1) {
+        FaultLog refusal("particles: " + what, LogLevel::Error);
+        char detail[64];
+        std::snprintf(detail, sizeof detail, "%g", maxP ? *maxP : 0.0);
         if (maxP)
-            ENG_LOGE("particles: %s: maxParticles is %g, must be at least 1; not loaded", what.c_str(), *maxP);
+            refusal.add("maxParticles must be at least 1; not loaded", detail);
         else
-            ENG_LOGE("particles: %s: no usable maxParticles; not loaded", what.c_str());
+            refusal.add("no usable maxParticles; not loaded");
         return std::nullopt;
     }
     if (*maxP > ParticleConfig::kMaxParticlesLimit) {
-        ENG_LOGW("particles: %s: maxParticles %g is above %d; clamped", what.c_str(), *maxP,
-                 ParticleConfig::kMaxParticlesLimit);
+        char detail[64];
+        std::snprintf(detail, sizeof detail, "%g, clamped to %d", *maxP, ParticleConfig::kMaxParticlesLimit);
+        r.fault("maxParticles is above the limit", detail);
         c.maxParticles = ParticleConfig::kMaxParticlesLimit;
     } else {
         c.maxParticles = static_cast<int>(std::trunc(*maxP));
     }
 
-    if (const std::optional<long> type = r.integer("emitterType")) {
+    // The designer's first versions wrote the mode as `particleType`.
+    const char* modeKey = dict.contains("emitterType") || !dict.contains("particleType") ? "emitterType" : "particleType";
+    if (const std::optional<long> type = r.integer(modeKey)) {
         if (*type == 0 || *type == 1) {
             c.mode = static_cast<EmitterMode>(*type);
         } else {
-            ENG_LOGW("particles: %s: emitterType %ld is unknown; using gravity mode", what.c_str(), *type);
+            r.fault(modeKey[0] == 'e' ? "emitterType is unknown; gravity mode is used"
+                                      : "particleType is unknown; gravity mode is used",
+                    std::to_string(*type));
         }
     }
 
@@ -202,8 +206,7 @@ std::optional<ParticleConfig> parseConfig(const PlistDict& dict, const std::stri
         } else if (data->type() == PlistValue::Type::Data) {
             c.textureImageBytes = data->asData();
         } else {
-            ENG_LOGW("particles: %s: key \"textureImageData\" holds a %s; ignored", what.c_str(),
-                     typeName(data->type()));
+            r.fault("a key holds no text; it is ignored", std::string("\"textureImageData\" (a ") + typeName(data->type()) + ")");
         }
     }
     return c;

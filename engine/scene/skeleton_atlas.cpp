@@ -251,3 +251,19 @@ std::array<Vec2, 4> atlasCornerUVs(const AtlasRegion& r, float pageW, float page
 }
 
 }  // namespace eng
+
+namespace eng {
+
+Vec2 atlasPointUV(const AtlasRegion& r, float pageW, float pageH, float u, float v) {
+    const std::array<Vec2, 4> c = atlasCornerUVs(r, pageW, pageH);
+    if (r.width <= 0 || r.height <= 0) return c[0];
+    const float origW = r.originalWidth > 0 ? float(r.originalWidth) : float(r.width);
+    const float origH = r.originalHeight > 0 ? float(r.originalHeight) : float(r.height);
+    // Where the point lies over the packed pixels: 0..1 from their left and their bottom.
+    const float x = (u * origW - r.offsetX) / float(r.width);
+    const float y = ((1 - v) * origH - r.offsetY) / float(r.height);
+    return {c[0].x + (c[1].x - c[0].x) * x + (c[2].x - c[0].x) * y,
+            c[0].y + (c[1].y - c[0].y) * x + (c[2].y - c[0].y) * y};
+}
+
+}  // namespace eng

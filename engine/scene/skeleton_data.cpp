@@ -1,10 +1,17 @@
 // Skeleton JSON reader for editor versions 3.0-4.2. The version string decides the two
 // things the spellings cannot tell apart: whether a curve array is normalised (3.x) or in
 // absolute units (4.x), and whether rotation keys turn the short way (3.x) or follow the
-// stored numbers (4.x). Everything else is read leniently in either spelling. Wrong
-// types take defaults; faults are logged once each; unsupported items are counted and
-// listed in a single line per file. What hangs on a bone or slot that was skipped for a
-// logged fault (its slots, skin entries, timelines) goes with it without more lines.
+// stored numbers (4.x). Everything else is read leniently in either spelling (deform
+// timelines under "deform" / "ffd" or, from 4.1, under "attachments"). Wrong types take
+// defaults; faults are logged one line per kind per file per run, with a count;
+// unsupported items are counted and listed in a single line per file. What hangs on a
+// bone or slot that was skipped for a fault (its slots, skin entries, timelines) goes
+// with it without more lines.
+//
+// Exceptions: none are thrown here. The JSON is read with nlohmann-json's non-throwing
+// parse (a malformed file is a discarded value), every value's type is checked before it
+// is read, and containers are searched with find(), never at(). Only a failed allocation
+// can end the program, as everywhere in the engine.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -14,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/log.h"
+#include "engine/log_quote.h"
 #include "engine/skeleton.h"
 
 namespace eng {
@@ -89,13 +97,78 @@ struct RawCurve {
     std::vector<float> abs;     // absolute t1, v1, t2, v2 per channel
 };
 
+// The curve of one channel of a segment from (t0, v0) to (t3, v3).
+Curve curveOf(const RawCurve& r, int channel, float t0, float v0, float t3, float v3) {
+    Curve out;
+    switch (r.kind) {
+        case RawCurve::Linear: break;
+        case RawCurve::Stepped: out.type = CurveType::Stepped; break;
+        case RawCurve::Normalized:
+            out.type = CurveType::Bezier;
+            out.t1 = t0 + r.n[0] * (t3 - t0);
+            out.v1 = v0 + r.n[1] * (v3 - v0);
+            out.t2 = t0 + r.n[2] * (t3 - t0);
+            out.v2 = v0 + r.n[3] * (v3 - v0);
+            break;
+        case RawCurve::Absolute: {
+            const size_t g = size_t(channel) * 4;
+            if (r.abs.size() < g + 4) break;  // too short for this channel: linear
+            out.type = CurveType::Bezier;
+            out.t1 = r.abs[g];
+            out.v1 = r.abs[g + 1];
+            out.t2 = r.abs[g + 2];
+            out.v2 = r.abs[g + 3];
+            break;
+        }
+    }
+    return out;
+}
+
+// Whole numbers from a JSON number within [lo, hi]; nullopt otherwise.
+std::optional<long> wholeNumber(const json& v, long lo, long hi) {
+    if (!v.is_number()) return std::nullopt;
+    const double d = v.get<double>();
+    if (!(d >= double(lo) && d <= double(hi))) return std::nullopt;
+    return std::lround(d);
+}
+
+// Counts the values of a JSON text without building them, to refuse a file that would
+// build too much before building anything.
+struct JsonCounter {
+    size_t values = 0;
+    size_t limit = 0;
+    bool tooMany = false;
+    bool count() {
+        if (++values <= limit) return true;
+        tooMany = true;
+        return false;
+    }
+    bool null() { return count(); }
+    bool boolean(bool) { return count(); }
+    bool number_integer(json::number_integer_t) { return count(); }
+    bool number_unsigned(json::number_unsigned_t) { return count(); }
+    bool number_float(json::number_float_t, const json::string_t&) { return count(); }
+    bool string(json::string_t&) { return count(); }
+    bool binary(json::binary_t&) { return count(); }
+    bool start_object(std::size_t) { return count(); }
+    bool key(json::string_t&) { return true; }
+    bool end_object() { return true; }
+    bool start_array(std::size_t) { return count(); }
+    bool end_array() { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+};
+
+constexpr int kMaxVertices = 65535;         // triangle indices are 16-bit
+constexpr int kMaxSequenceFrames = 4096;
+constexpr int kMaxClipVertices = 256;         // the outline is cut into triangles each frame
+
 }  // namespace
 
 // Reads one file into SkeletonData; a friend so it can fill the private tables.
 class SkeletonJsonReader {
 public:
     SkeletonJsonReader(SkeletonData& d, float scale, const std::string& what)
-        : d_(d), scale_(scale), what_(what) {}
+        : d_(d), scale_(scale), faults_("skeleton '" + what + "'") {}
 
     void read(const json& root) {
         if (const json* sk = member(root, "skeleton")) d_.version_ = str(*sk, "spine");
@@ -103,6 +176,7 @@ public:
         if (const json* b = member(root, "bones")) readBones(*b);
         if (const json* s = member(root, "slots")) readSlots(*s);
         if (const json* s = member(root, "skins")) readSkins(*s);
+        resolveLinkedMeshes();
         for (const char* k : {"ik", "transform", "path", "physics"}) {
             const json* c = member(root, k);
             if (c && c->is_array() && !c->empty())
@@ -114,6 +188,8 @@ public:
 
 private:
     void skip(const std::string& what, int n = 1) { skipped_[what] += n; }
+    void fault(const char* kind, const std::string& detail = {}) { faults_.add(kind, detail); }
+    static std::string q(const std::string& s) { return logQuote(s, 60); }
 
     void readVersion() {
         const std::string& v = d_.version_;
@@ -135,28 +211,31 @@ private:
     }
 
     // Bones: parents normally come first; a parent listed later is waited for, a parent
-    // that never appears (or a cycle) drops the bone with one log line.
+    // that never appears (or a cycle) drops the bone. Meshes name bones by their place in
+    // the file's list, kept in fileBones_.
     void readBones(const json& bones) {
         if (!bones.is_array()) return;
         struct Raw {
             const json* obj;
             std::string name, parent;
+            size_t fileIndex;
         };
         std::vector<Raw> raw;
         std::map<std::string, size_t> declared;
-        for (const json& b : bones) {
+        fileBones_.assign(bones.size(), -1);
+        for (size_t fi = 0; fi < bones.size(); ++fi) {
+            const json& b = bones[fi];
             std::string name = str(b, "name");
             if (name.empty()) {
-                ENG_LOGW("skeleton '%s': a bone without a name is skipped", what_.c_str());
+                fault("a bone without a name is skipped");
                 continue;
             }
             if (declared.count(name)) {
-                ENG_LOGW("skeleton '%s': bone '%s' is declared twice; the second is skipped",
-                         what_.c_str(), name.c_str());
+                fault("a bone declared twice is skipped the second time", q(name));
                 continue;
             }
             declared.emplace(name, raw.size());
-            raw.push_back({&b, std::move(name), str(b, "parent")});
+            raw.push_back({&b, std::move(name), str(b, "parent"), fi});
         }
         std::multimap<std::string, size_t> waiting;  // parent name -> raw bones waiting for it
         std::vector<bool> placed(raw.size(), false);
@@ -165,7 +244,7 @@ private:
             while (!stack.empty()) {
                 const size_t i = stack.back();
                 stack.pop_back();
-                addBone(*raw[i].obj, raw[i].name, raw[i].parent);
+                fileBones_[raw[i].fileIndex] = addBone(*raw[i].obj, raw[i].name, raw[i].parent);
                 placed[i] = true;
                 auto [b, e] = waiting.equal_range(raw[i].name);
                 std::vector<size_t> kids;
@@ -175,6 +254,10 @@ private:
                 stack.insert(stack.end(), kids.rbegin(), kids.rend());
             }
         };
+        auto missingParent = [&](const Raw& r) {
+            fault("a bone names a missing parent and is skipped", q(r.name) + " (parent " + q(r.parent) + ")");
+            droppedBones_.insert(r.name);
+        };
         for (size_t i = 0; i < raw.size(); ++i) {
             const Raw& r = raw[i];
             if (r.parent.empty() || d_.boneIndex_.count(r.parent)) {
@@ -182,13 +265,11 @@ private:
             } else if (declared.count(r.parent) && r.parent != r.name) {
                 waiting.emplace(r.parent, i);
             } else {
-                ENG_LOGW("skeleton '%s': bone '%s' names a missing parent '%s'; it is skipped",
-                         what_.c_str(), r.name.c_str(), r.parent.c_str());
-                droppedBones_.insert(r.name);
+                missingParent(r);
             }
         }
         // Bones still waiting hang on a skipped bone (already logged: they go with it), or
-        // are part of a cycle (each logged).
+        // are part of a cycle (each counted).
         auto waits = [&](size_t i) {
             return !placed[i] && !raw[i].parent.empty() && declared.count(raw[i].parent) && raw[i].parent != raw[i].name &&
                    !droppedBones_.count(raw[i].name);
@@ -201,18 +282,15 @@ private:
                     more = true;
                 }
         }
-        for (size_t i = 0; i < raw.size(); ++i) {
-            if (!waits(i)) continue;
-            ENG_LOGW("skeleton '%s': bone '%s' names a missing parent '%s'; it is skipped",
-                     what_.c_str(), raw[i].name.c_str(), raw[i].parent.c_str());
-            droppedBones_.insert(raw[i].name);
-        }
+        for (size_t i = 0; i < raw.size(); ++i)
+            if (waits(i)) missingParent(raw[i]);
     }
 
-    void addBone(const json& b, const std::string& name, const std::string& parent) {
+    int addBone(const json& b, const std::string& name, const std::string& parent) {
         BoneData bone;
         bone.name = name;
-        bone.parent = parent.empty() ? -1 : d_.boneIndex_.at(parent);
+        const auto p = d_.boneIndex_.find(parent);
+        bone.parent = parent.empty() || p == d_.boneIndex_.end() ? -1 : p->second;
         bone.length = num(b, "length", 0) * scale_;
         bone.x = num(b, "x", 0) * scale_;
         bone.y = num(b, "y", 0) * scale_;
@@ -237,8 +315,10 @@ private:
             else if (!rot && sc) bone.inherit = BoneInherit::NoRotationOrReflection;
             else if (!rot && !sc) bone.inherit = BoneInherit::OnlyTranslation;
         }
-        d_.boneIndex_.emplace(name, static_cast<int>(d_.bones_.size()));
+        const int index = static_cast<int>(d_.bones_.size());
+        d_.boneIndex_.emplace(name, index);
         d_.bones_.push_back(std::move(bone));
+        return index;
     }
 
     void readSlots(const json& slots) {
@@ -248,19 +328,17 @@ private:
             slot.name = str(s, "name");
             const std::string bone = str(s, "bone");
             if (slot.name.empty()) {
-                ENG_LOGW("skeleton '%s': a slot without a name is skipped", what_.c_str());
+                fault("a slot without a name is skipped");
                 continue;
             }
             if (d_.slotIndex_.count(slot.name)) {
-                ENG_LOGW("skeleton '%s': slot '%s' is declared twice; the second is skipped",
-                         what_.c_str(), slot.name.c_str());
+                fault("a slot declared twice is skipped the second time", q(slot.name));
                 continue;
             }
             const auto b = d_.boneIndex_.find(bone);
             if (b == d_.boneIndex_.end()) {
                 if (!droppedBones_.count(bone))
-                    ENG_LOGW("skeleton '%s': slot '%s' names a missing bone '%s'; it is skipped",
-                             what_.c_str(), slot.name.c_str(), bone.c_str());
+                    fault("a slot names a missing bone and is skipped", q(slot.name) + " (bone " + q(bone) + ")");
                 droppedSlots_.insert(slot.name);
                 continue;
             }
@@ -293,8 +371,7 @@ private:
 
     void readSkin(const std::string& name, const json& slots) {
         if (d_.skinIndex_.count(name)) {
-            ENG_LOGW("skeleton '%s': skin '%s' is declared twice; the second is skipped",
-                     what_.c_str(), name.c_str());
+            fault("a skin declared twice is skipped the second time", q(name));
             return;
         }
         SkinData skin;
@@ -304,13 +381,12 @@ private:
                 const int slot = d_.findSlot(s.key());
                 if (slot < 0) {
                     if (!droppedSlots_.count(s.key()))
-                        ENG_LOGW("skeleton '%s': skin '%s' names a missing slot '%s'", what_.c_str(),
-                                 name.c_str(), s.key().c_str());
+                        fault("a skin names a missing slot", q(name) + " (slot " + q(s.key()) + ")");
                     continue;
                 }
                 if (!s.value().is_object()) continue;
                 for (auto a = s.value().begin(); a != s.value().end(); ++a) {
-                    const int index = readAttachment(a.key(), a.value());
+                    const int index = readAttachment(a.key(), a.value(), slot);
                     if (index >= 0) skin.attachments[{slot, a.key()}] = index;
                 }
             }
@@ -321,27 +397,175 @@ private:
         d_.skins_.push_back(std::move(skin));
     }
 
-    int readAttachment(const std::string& key, const json& a) {
+    std::optional<SequenceData> readSequence(const json& a, const std::string& key) {
+        const json* s = member(a, "sequence");
+        if (!s) return std::nullopt;
+        SequenceData seq;
+        const auto count = wholeNumber(member(*s, "count") ? *member(*s, "count") : json(), 1, kMaxSequenceFrames);
+        if (!count || !s->is_object()) {
+            fault("a sequence without a usable frame count shows its base picture", q(key));
+            return std::nullopt;
+        }
+        seq.count = int(*count);
+        const json* start = member(*s, "start");
+        const json* digits = member(*s, "digits");
+        const json* setup = member(*s, "setup");
+        seq.start = start ? int(wholeNumber(*start, -1000000, 1000000).value_or(1)) : 1;
+        seq.digits = digits ? int(wholeNumber(*digits, 0, 9).value_or(0)) : 0;
+        seq.setupIndex = setup ? int(wholeNumber(*setup, 0, seq.count - 1).value_or(0)) : 0;
+        return seq;
+    }
+
+    // Numbers of a JSON array, or nullopt when it is none or holds anything else.
+    static std::optional<std::vector<float>> numbers(const json* a, size_t limit) {
+        if (!a || !a->is_array() || a->size() > limit) return std::nullopt;
+        std::vector<float> out;
+        out.reserve(a->size());
+        for (const json& v : *a) {
+            if (!v.is_number()) return std::nullopt;
+            out.push_back(toFloat(v.get<double>(), 0));
+        }
+        return out;
+    }
+
+    // The "vertices" of a mesh, clipping polygon or the like for `count` vertices: x, y
+    // pairs, or per vertex a bone count then (bone, x, y, weight) per bone.
+    bool readVertices(const json* a, int count, VertexData& out) {
+        const std::optional<std::vector<float>> v = numbers(a, size_t(count) * 2 + size_t(count) * 4 * 64);
+        if (!v) return false;
+        out.count = count;
+        if (v->size() == size_t(count) * 2) {
+            out.bind = *v;
+            for (float& x : out.bind) x *= scale_;
+            return true;
+        }
+        size_t i = 0;
+        for (int vertex = 0; vertex < count; ++vertex) {
+            if (i >= v->size()) return false;
+            const float nf = (*v)[i++];
+            if (!(nf >= 1 && nf <= 64) || nf != std::floor(nf)) return false;
+            const int n = int(nf);
+            if (i + size_t(n) * 4 > v->size()) return false;
+            out.bones.push_back(n);
+            for (int k = 0; k < n; ++k, i += 4) {
+                const float bf = (*v)[i];
+                if (!(bf >= 0 && bf < float(fileBones_.size())) || bf != std::floor(bf)) return false;
+                const int bone = fileBones_[size_t(bf)];
+                if (bone < 0) return false;  // a skipped bone
+                out.bones.push_back(bone);
+                out.bind.push_back((*v)[i + 1] * scale_);
+                out.bind.push_back((*v)[i + 2] * scale_);
+                out.weights.push_back((*v)[i + 3]);
+            }
+        }
+        return i == v->size();
+    }
+
+    int readAttachment(const std::string& key, const json& a, int slot) {
         if (!a.is_object()) return -1;
-        const std::string type = str(a, "type", "region");
-        if (type != "region") {
+        std::string type = str(a, "type", "region");
+        if (type == "skinnedmesh" || type == "weightedmesh") type = "mesh";  // 2.x-3.1 names
+        AttachmentData att;
+        att.key = key;
+        att.path = str(a, "path", str(a, "name", key));
+        att.color = colorOf(a, "color");
+        const int index = static_cast<int>(d_.attachments_.size());
+        att.timelineSource = index;
+        if (type == "region") {
+            att.x = num(a, "x", 0) * scale_;
+            att.y = num(a, "y", 0) * scale_;
+            att.rotation = num(a, "rotation", 0);
+            att.scaleX = num(a, "scaleX", 1);
+            att.scaleY = num(a, "scaleY", 1);
+            att.width = num(a, "width", 32) * scale_;  // normally written; 32 when absent
+            att.height = num(a, "height", 32) * scale_;
+            att.sequence = readSequence(a, key);
+        } else if (type == "mesh") {
+            att.type = AttachmentType::Mesh;
+            att.width = num(a, "width", 0) * scale_;
+            att.height = num(a, "height", 0) * scale_;
+            att.sequence = readSequence(a, key);
+            auto g = std::make_shared<MeshGeometry>();
+            const std::optional<std::vector<float>> uvs = numbers(member(a, "uvs"), size_t(kMaxVertices) * 2);
+            if (!uvs || uvs->size() % 2 || uvs->size() < 6) {
+                fault("a mesh without usable UVs is skipped", q(key));
+                return -1;
+            }
+            g->uvs = *uvs;
+            const int count = int(uvs->size() / 2);
+            if (!readVertices(member(a, "vertices"), count, g->vertices)) {
+                fault("a mesh whose vertices do not match its UVs or bones is skipped", q(key));
+                return -1;
+            }
+            const json* tris = member(a, "triangles");
+            const std::optional<std::vector<float>> t = numbers(tris, size_t(kMaxVertices) * 6);
+            bool ok = t && t->size() % 3 == 0 && !t->empty();
+            for (size_t i = 0; ok && i < t->size(); ++i) {
+                const float f = (*t)[i];
+                ok = f >= 0 && f < float(count) && f == std::floor(f);
+                if (ok) g->triangles.push_back(uint16_t(f));
+            }
+            if (!ok) {
+                fault("a mesh whose triangles name missing vertices is skipped", q(key));
+                return -1;
+            }
+            const json* hull = member(a, "hull");
+            g->hull = hull ? int(wholeNumber(*hull, 0, count).value_or(0)) : 0;
+            att.geometry = std::move(g);
+        } else if (type == "linkedmesh") {
+            att.type = AttachmentType::Mesh;
+            att.width = num(a, "width", 0) * scale_;
+            att.height = num(a, "height", 0) * scale_;
+            att.sequence = readSequence(a, key);
+            // 4.x says "timelines", 3.x "deform": whether the parent's timelines apply.
+            const bool follows = has(a, "timelines") ? boolean(a, "timelines", true) : boolean(a, "deform", true);
+            links_.push_back({index, slot, str(a, "parent"), str(a, "skin", "default"), follows});
+        } else if (type == "clipping") {
+            att.type = AttachmentType::Clipping;
+            const json* vc = member(a, "vertexCount");
+            const std::optional<long> count = vc ? wholeNumber(*vc, 3, kMaxClipVertices) : std::nullopt;
+            auto g = std::make_shared<MeshGeometry>();
+            if (!count || !readVertices(member(a, "vertices"), int(*count), g->vertices)) {
+                fault("a clipping polygon without usable vertices is skipped", q(key));
+                return -1;
+            }
+            att.geometry = std::move(g);
+            const std::string end = str(a, "end");
+            att.endSlot = end.empty() ? -1 : d_.findSlot(end);
+            if (!end.empty() && att.endSlot < 0)
+                fault("a clipping polygon names a missing end slot and clips to the end", q(key) + " (end " + q(end) + ")");
+        } else {
             skip(type.substr(0, 40) + " attachment");
             return -1;
         }
-        RegionAttachmentData att;
-        att.key = key;
-        att.path = str(a, "path", str(a, "name", key));
-        att.x = num(a, "x", 0) * scale_;
-        att.y = num(a, "y", 0) * scale_;
-        att.rotation = num(a, "rotation", 0);
-        att.scaleX = num(a, "scaleX", 1);
-        att.scaleY = num(a, "scaleY", 1);
-        att.width = num(a, "width", 32) * scale_;  // normally written; 32 when absent
-        att.height = num(a, "height", 32) * scale_;
-        att.color = colorOf(a, "color");
-        if (has(a, "sequence")) skip("region sequence");
         d_.attachments_.push_back(std::move(att));
-        return static_cast<int>(d_.attachments_.size()) - 1;
+        return index;
+    }
+
+    // A linked mesh takes its parent's geometry (the parent found in its skin and slot);
+    // links may name other links, so they resolve in rounds.
+    void resolveLinkedMeshes() {
+        std::vector<Link> pending = std::move(links_);
+        for (bool progress = true; progress && !pending.empty();) {
+            progress = false;
+            for (auto it = pending.begin(); it != pending.end();) {
+                const int skin = d_.findSkin(it->skin);
+                const int parent = skin >= 0 ? d_.skins_[size_t(skin)].find(it->slot, it->parent) : -1;
+                const AttachmentData* p = parent >= 0 ? &d_.attachments_[size_t(parent)] : nullptr;
+                if (p && p->type == AttachmentType::Mesh && p->geometry) {
+                    AttachmentData& linked = d_.attachments_[size_t(it->index)];
+                    linked.geometry = p->geometry;
+                    if (it->follows) linked.timelineSource = p->timelineSource;
+                    it = pending.erase(it);
+                    progress = true;
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (const Link& l : pending)
+            fault("a linked mesh names a missing parent mesh and is not drawn",
+                  q(d_.attachments_[size_t(l.index)].key) + " (parent " + q(l.parent) + ")");
     }
 
     // --- animations -------------------------------------------------------------------
@@ -356,8 +580,12 @@ private:
             const json& a = it.value();
             if (const json* b = member(a, "bones")) readBoneTimelines(*b, anim);
             if (const json* s = member(a, "slots")) readSlotTimelines(*s, anim);
-            for (const char* k : {"ik", "transform", "path", "deform", "attachments", "drawOrder",
-                                  "draworder", "events", "physics"}) {
+            for (const char* k : {"deform", "ffd"})
+                if (const json* d = member(a, k)) readAttachmentTimelines(*d, anim, /*nested=*/false);
+            if (const json* d = member(a, "attachments")) readAttachmentTimelines(*d, anim, /*nested=*/true);
+            for (const char* k : {"drawOrder", "draworder"})
+                if (const json* d = member(a, k)) readDrawOrder(*d, anim);
+            for (const char* k : {"ik", "transform", "path", "events", "physics"}) {
                 const json* t = member(a, k);
                 if (t && !t->empty()) skip(std::string(k) + " timeline");
             }
@@ -399,7 +627,8 @@ private:
                         {"translatex", BoneProperty::TranslateX}, {"translatey", BoneProperty::TranslateY},
                         {"scalex", BoneProperty::ScaleX},         {"scaley", BoneProperty::ScaleY},
                         {"shearx", BoneProperty::ShearX},         {"sheary", BoneProperty::ShearY}};
-                    tl.property = single.at(name);
+                    const auto found = single.find(name);
+                    tl.property = found->second;
                     const bool sc = name[0] == 's' && name[1] == 'c';
                     ok = readKeys(t.value(), tl.keys, {"value"}, {sc ? 1.0f : 0.0f},
                                   name[0] == 't' ? scale_ : 1.0f);
@@ -469,6 +698,165 @@ private:
         if (tl.times.empty()) return;
         duration_ = std::max(duration_, last);
         anim.attachments.push_back(std::move(tl));
+    }
+
+    // { skin: { slot: { attachment: keys } } } (deform, 3.x-4.0), or with `nested`
+    // { skin: { slot: { attachment: { "deform": keys, "sequence": keys } } } } (4.1+).
+    void readAttachmentTimelines(const json& skins, AnimationData& anim, bool nested) {
+        if (!skins.is_object()) return;
+        for (auto sk = skins.begin(); sk != skins.end(); ++sk) {
+            const int skin = d_.findSkin(sk.key());
+            if (skin < 0) {
+                fault("a timeline names a missing skin", q(sk.key()));
+                continue;
+            }
+            if (!sk.value().is_object()) continue;
+            for (auto sl = sk.value().begin(); sl != sk.value().end(); ++sl) {
+                const int slot = d_.findSlot(sl.key());
+                if (slot < 0) {
+                    if (!droppedSlots_.count(sl.key())) skip("timeline of a missing slot");
+                    continue;
+                }
+                if (!sl.value().is_object()) continue;
+                for (auto at = sl.value().begin(); at != sl.value().end(); ++at) {
+                    const int att = d_.skins_[size_t(skin)].find(slot, at.key());
+                    if (att < 0) {
+                        fault("a timeline names a missing attachment", q(sl.key()) + " / " + q(at.key()));
+                        continue;
+                    }
+                    if (!nested) {
+                        readDeform(at.value(), slot, att, anim);
+                        continue;
+                    }
+                    if (!at.value().is_object()) continue;
+                    for (auto t = at.value().begin(); t != at.value().end(); ++t) {
+                        if (t.key() == "deform") readDeform(t.value(), slot, att, anim);
+                        else if (t.key() == "sequence") readSequenceKeys(t.value(), slot, att, anim);
+                        else skip(t.key().substr(0, 40) + " timeline");
+                    }
+                }
+            }
+        }
+    }
+
+    void readDeform(const json& keys, int slot, int att, AnimationData& anim) {
+        if (!keys.is_array() || keys.empty()) return;
+        const AttachmentData& a = d_.attachments_[size_t(att)];
+        if (!a.geometry) {
+            fault("a deform timeline keys an attachment without vertices", q(a.key));
+            return;
+        }
+        const size_t n = a.geometry->vertices.bind.size();
+        DeformTimeline tl;
+        tl.slot = slot;
+        tl.attachment = att;
+        std::vector<RawCurve> curves;
+        float last = -FLT_MAX;
+        for (const json& k : keys) {
+            if (!k.is_object()) continue;
+            last = std::max(last, num(k, "time", 0));
+            tl.times.push_back(last);
+            const size_t base = tl.offsets.size();
+            tl.offsets.resize(base + n, 0.0f);
+            const json* off = member(k, "offset");
+            const long offset = off ? wholeNumber(*off, 0, long(n)).value_or(0) : 0;
+            if (const std::optional<std::vector<float>> v = numbers(member(k, "vertices"), n)) {
+                if (size_t(offset) + v->size() > n) fault("a deform key runs past its vertices; the rest is dropped", q(a.key));
+                for (size_t j = 0; j < v->size() && size_t(offset) + j < n; ++j)
+                    tl.offsets[base + size_t(offset) + j] = (*v)[j] * scale_;
+            } else if (member(k, "vertices")) {
+                fault("a deform key without usable vertices shows the setup vertices", q(a.key));
+            }
+            curves.push_back(readCurve(k, 1, 1));
+        }
+        if (tl.times.empty()) return;
+        tl.curves.assign(tl.times.size(), Curve{});
+        for (size_t i = 0; i + 1 < tl.times.size(); ++i)
+            tl.curves[i] = curveOf(curves[i], 0, tl.times[i], 0, tl.times[i + 1], 1);
+        duration_ = std::max(duration_, last);
+        anim.deforms.push_back(std::move(tl));
+    }
+
+    void readSequenceKeys(const json& keys, int slot, int att, AnimationData& anim) {
+        if (!keys.is_array() || keys.empty()) return;
+        if (!d_.attachments_[size_t(att)].sequence) {
+            fault("a sequence timeline keys an attachment without a sequence", q(d_.attachments_[size_t(att)].key));
+            return;
+        }
+        static const std::map<std::string, SequenceMode> kModes = {
+            {"hold", SequenceMode::Hold},
+            {"once", SequenceMode::Once},
+            {"loop", SequenceMode::Loop},
+            {"pingpong", SequenceMode::Pingpong},
+            {"onceReverse", SequenceMode::OnceReverse},
+            {"loopReverse", SequenceMode::LoopReverse},
+            {"pingpongReverse", SequenceMode::PingpongReverse}};
+        SequenceTimeline tl;
+        tl.slot = slot;
+        tl.attachment = att;
+        float last = -FLT_MAX;
+        for (const json& k : keys) {
+            if (!k.is_object()) continue;
+            last = std::max(last, num(k, "time", 0));
+            tl.times.push_back(last);
+            const std::string mode = str(k, "mode", "hold");
+            const auto m = kModes.find(mode);
+            if (m == kModes.end()) fault("a sequence key has an unknown mode and holds its frame", q(mode));
+            tl.modes.push_back(m == kModes.end() ? SequenceMode::Hold : m->second);
+            const json* index = member(k, "index");
+            tl.indices.push_back(index ? int(wholeNumber(*index, 0, kMaxSequenceFrames).value_or(0)) : 0);
+            tl.delays.push_back(std::max(0.0f, num(k, "delay", 0)));
+        }
+        if (tl.times.empty()) return;
+        duration_ = std::max(duration_, last);
+        anim.sequences.push_back(std::move(tl));
+    }
+
+    // Keys of slot offsets from the setup order: listed slots move by their offset,
+    // the others fill the free places in setup order.
+    void readDrawOrder(const json& keys, AnimationData& anim) {
+        if (!keys.is_array() || keys.empty()) return;
+        DrawOrderTimeline tl;
+        const int n = int(d_.slots_.size());
+        float last = -FLT_MAX;
+        for (const json& k : keys) {
+            if (!k.is_object()) continue;
+            last = std::max(last, num(k, "time", 0));
+            tl.times.push_back(last);
+            std::vector<int> order;
+            const json* offsets = member(k, "offsets");
+            if (offsets && offsets->is_array() && !offsets->empty()) {
+                order.assign(size_t(n), -1);
+                std::vector<bool> moved(size_t(n), false);
+                bool ok = true;
+                for (const json& o : *offsets) {
+                    const int slot = d_.findSlot(str(o, "slot"));
+                    const json* by = member(o, "offset");
+                    const std::optional<long> delta = by ? wholeNumber(*by, -n, n) : std::nullopt;
+                    const long to = slot >= 0 && delta ? slot + *delta : -1;
+                    if (to < 0 || to >= n || order[size_t(to)] >= 0 || moved[size_t(slot)]) {
+                        if (slot >= 0 || !droppedSlots_.count(str(o, "slot"))) ok = false;
+                        continue;
+                    }
+                    order[size_t(to)] = slot;
+                    moved[size_t(slot)] = true;
+                }
+                int next = 0;
+                for (int& place : order) {
+                    if (place >= 0) continue;
+                    while (next < n && moved[size_t(next)]) ++next;
+                    place = next++;
+                }
+                if (!ok) {
+                    fault("a draw order key that does not fit the slots shows the setup order");
+                    order.clear();
+                }
+            }
+            tl.orders.push_back(std::move(order));
+        }
+        if (tl.times.empty()) return;
+        duration_ = std::max(duration_, last);
+        anim.drawOrder = std::move(tl);
     }
 
     bool readColorKeys(const json& keys, SlotColorTimeline& tl, const char* field) {
@@ -563,38 +951,11 @@ private:
         const int ch = kv.channels;
         const size_t n = kv.times.size();
         kv.curves.assign(n * size_t(ch), Curve{});
-        for (size_t i = 0; i + 1 < n; ++i) {
-            const RawCurve& r = raw[i];
-            const float t0 = kv.times[i], t3 = kv.times[i + 1];
-            for (int c = 0; c < ch; ++c) {
-                Curve& out = kv.curves[i * size_t(ch) + size_t(c)];
-                const float v0 = kv.values[i * size_t(ch) + size_t(c)];
-                const float v3 = kv.values[(i + 1) * size_t(ch) + size_t(c)];
-                switch (r.kind) {
-                    case RawCurve::Linear: break;
-                    case RawCurve::Stepped: out.type = CurveType::Stepped; break;
-                    case RawCurve::Normalized: {
-                        const float cx1 = std::clamp(r.n[0], 0.0f, 1.0f), cx2 = std::clamp(r.n[2], 0.0f, 1.0f);
-                        out.type = CurveType::Bezier;
-                        out.t1 = t0 + cx1 * (t3 - t0);
-                        out.v1 = v0 + r.n[1] * (v3 - v0);
-                        out.t2 = t0 + cx2 * (t3 - t0);
-                        out.v2 = v0 + r.n[3] * (v3 - v0);
-                        break;
-                    }
-                    case RawCurve::Absolute: {
-                        const size_t g = size_t(c) * 4;
-                        if (r.abs.size() < g + 4) break;  // too short for this channel: linear
-                        out.type = CurveType::Bezier;
-                        out.t1 = r.abs[g];
-                        out.v1 = r.abs[g + 1];
-                        out.t2 = r.abs[g + 2];
-                        out.v2 = r.abs[g + 3];
-                        break;
-                    }
-                }
-            }
-        }
+        for (size_t i = 0; i + 1 < n; ++i)
+            for (int c = 0; c < ch; ++c)
+                kv.curves[i * size_t(ch) + size_t(c)] =
+                    curveOf(raw[i], c, kv.times[i], kv.values[i * size_t(ch) + size_t(c)], kv.times[i + 1],
+                            kv.values[(i + 1) * size_t(ch) + size_t(c)]);
     }
 
     // 3.x turns the short way between keyed angles: make each step at most half a turn.
@@ -614,37 +975,44 @@ private:
             line += what + " x" + std::to_string(n);
         }
         d_.skipped_ = line;
-        if (!line.empty())
-            ENG_LOGW("skeleton '%s': skipped what this runtime does not support: %s", what_.c_str(),
-                     line.c_str());
+        if (!line.empty()) faults_.add("skipped what this runtime does not support", line);
     }
+
+    struct Link {
+        int index, slot;
+        std::string parent, skin;
+        bool follows;
+    };
 
     SkeletonData& d_;
     float scale_;
-    const std::string& what_;
+    FaultLog faults_;
     bool v4_ = false;
     float duration_ = 0;
     std::map<std::string, int> skipped_;
     // Declared, then skipped for a fault that was logged.
     std::set<std::string> droppedBones_, droppedSlots_;
+    std::vector<int> fileBones_;  // the file's bone list -> bones_ index (-1: skipped)
+    std::vector<Link> links_;
 };
 
 std::unique_ptr<SkeletonData> SkeletonData::parse(std::string_view text, float scale,
                                                   const std::string& what) {
     if (!std::isfinite(scale)) scale = 1;
+    JsonCounter counter;
+    counter.limit = kMaxJsonValues;
+    json::sax_parse(text.begin(), text.end(), &counter);
+    if (counter.tooMany) {
+        ENG_LOGW("skeleton '%s': more than %zu JSON values; nothing is loaded", what.c_str(), kMaxJsonValues);
+        return nullptr;
+    }
     json root = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (root.is_discarded() || !root.is_object()) {
         ENG_LOGW("skeleton '%s': not a JSON object; nothing is loaded", what.c_str());
         return nullptr;
     }
     auto data = std::make_unique<SkeletonData>();
-    try {
-        SkeletonJsonReader(*data, scale, what).read(root);
-    } catch (const std::exception& e) {
-        // The reader checks every type it reads; this is the last line of defence.
-        ENG_LOGW("skeleton '%s': unreadable (%s); nothing is loaded", what.c_str(), e.what());
-        return nullptr;
-    }
+    SkeletonJsonReader(*data, scale, what).read(root);
     return data;
 }
 

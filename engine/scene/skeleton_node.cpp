@@ -1,5 +1,6 @@
 // SkeletonNode: loads skeleton JSON and its atlas through the asset roots, plays tracks
-// on the per-frame update and draws region attachments as premultiplied quads. The
+// on the per-frame update and draws region and mesh attachments as premultiplied quads
+// (mesh triangles paired into quads), clipped where clipping attachments say. The
 // skeleton's own space is the node's space. Pages flagged premultiplied are uploaded as
 // stored; other pages go through the texture cache (which premultiplies).
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "engine/assets.h"
 #include "engine/image.h"
 #include "engine/log.h"
+#include "engine/log_quote.h"
 #include "engine/skeleton.h"
 
 namespace eng {
@@ -57,6 +59,7 @@ void SkeletonNode::loadAtlas(const std::string& atlasFile) {
     }
     const size_t slash = atlasFile.rfind('/');
     const std::string dir = slash == std::string::npos ? "" : atlasFile.substr(0, slash + 1);
+    FaultLog faults("skeleton atlas '" + atlasFile + "'");
     for (const AtlasPage& page : atlas_->pages()) {
         const std::string name = dir + page.name;
         RefPtr<Texture> tex;
@@ -71,39 +74,93 @@ void SkeletonNode::loadAtlas(const std::string& atlasFile) {
         } else {
             tex = TextureCache::instance().get(name);
         }
-        if (!tex)
-            ENG_LOGW("skeleton atlas '%s': page picture '%s' is missing; its regions are not drawn",
-                     atlasFile.c_str(), name.c_str());
+        if (!tex) faults.add("a page picture is missing; its regions are not drawn", logQuote(name));
         pages_.push_back(tex);
     }
 }
+
+namespace {
+
+// Pairs consecutive triangles that share an edge into one quad: (a, b, c) and a triangle
+// holding b and c with a fourth vertex d draw as bl a, br b, tl c, tr d.
+std::vector<std::array<uint16_t, 4>> pairTriangles(const std::vector<uint16_t>& t) {
+    std::vector<std::array<uint16_t, 4>> quads;
+    quads.reserve(t.size() / 3);
+    size_t i = 0;
+    while (i + 2 < t.size()) {
+        const uint16_t tri[3] = {t[i], t[i + 1], t[i + 2]};
+        bool paired = false;
+        if (i + 5 < t.size()) {
+            const uint16_t nxt[3] = {t[i + 3], t[i + 4], t[i + 5]};
+            for (int r = 0; r < 3 && !paired; ++r) {
+                // The edge tri[r+1] - tri[r+2], opposite tri[r], in the next triangle.
+                const uint16_t a = tri[r], b = tri[(r + 1) % 3], c = tri[(r + 2) % 3];
+                int hasB = -1, hasC = -1;
+                for (int k = 0; k < 3; ++k) {
+                    if (nxt[k] == b) hasB = k;
+                    if (nxt[k] == c) hasC = k;
+                }
+                if (hasB < 0 || hasC < 0) continue;
+                const uint16_t d = nxt[3 - hasB - hasC];
+                if (d == a || d == b || d == c) continue;
+                quads.push_back({a, b, c, d});
+                paired = true;
+            }
+        }
+        if (paired) {
+            i += 6;
+        } else {
+            quads.push_back({tri[0], tri[1], tri[2], tri[2]});
+            i += 3;
+        }
+    }
+    return quads;
+}
+
+}  // namespace
 
 void SkeletonNode::resolveAttachments(const std::string& what) {
     const auto& atts = data_->attachments();
     resolved_.assign(atts.size(), Resolved{});
     if (!atlas_) return;  // the missing atlas was logged once; no line per attachment
-    std::set<std::string> reported;
+    FaultLog faults("skeleton '" + what + "'");
     for (size_t i = 0; i < atts.size(); ++i) {
-        const RegionAttachmentData& att = atts[i];
-        const AtlasRegion* region = atlas_->find(att.path);
-        if (!region) {
-            if (reported.insert(att.path).second)
-                ENG_LOGW("skeleton '%s': attachment '%s' names region '%s', which the atlas lacks",
-                         what.c_str(), att.key.c_str(), att.path.c_str());
-            continue;
+        const AttachmentData& att = atts[i];
+        if (att.type == AttachmentType::Clipping) continue;
+        if (att.type == AttachmentType::Mesh && !att.geometry) continue;  // a broken link, logged
+        Resolved& res = resolved_[i];
+        const int frames = att.sequence ? att.sequence->count : 1;
+        res.frames.resize(size_t(frames));
+        for (int f = 0; f < frames; ++f) {
+            const std::string path = att.sequence ? att.sequence->framePath(att.path, f) : att.path;
+            const AtlasRegion* region = atlas_->find(path);
+            if (!region) {
+                faults.add("an attachment names a region the atlas lacks", logQuote(att.key) + " (region " + logQuote(path) + ")");
+                continue;
+            }
+            const Texture* tex = pages_[size_t(region->page)].get();
+            if (!tex) continue;  // the missing page was logged
+            const AtlasPage& page = atlas_->pages()[size_t(region->page)];
+            const float pw = page.width > 0 ? float(page.width) : float(tex->width());
+            const float ph = page.height > 0 ? float(page.height) : float(tex->height());
+            // The page may itself sit inside a shared texture: map into its rectangle.
+            auto inTexture = [&](Vec2 uv) {
+                return Vec2{tex->u0() + uv.x * (tex->u1() - tex->u0()), tex->v0() + uv.y * (tex->v1() - tex->v0())};
+            };
+            Frame& fr = res.frames[size_t(f)];
+            fr.page = region->page;
+            if (att.type == AttachmentType::Region) {
+                fr.corners = regionAttachmentCorners(att, region);
+                fr.uvs = atlasCornerUVs(*region, pw, ph);
+                for (Vec2& uv : fr.uvs) uv = inTexture(uv);
+            } else {
+                const std::vector<float>& uvs = att.geometry->uvs;
+                fr.meshUVs.resize(uvs.size() / 2);
+                for (size_t k = 0; k < fr.meshUVs.size(); ++k)
+                    fr.meshUVs[k] = inTexture(atlasPointUV(*region, pw, ph, uvs[k * 2], uvs[k * 2 + 1]));
+            }
         }
-        const Texture* tex = pages_[size_t(region->page)].get();
-        if (!tex) continue;  // the missing page was logged
-        const AtlasPage& page = atlas_->pages()[size_t(region->page)];
-        const float pw = page.width > 0 ? float(page.width) : float(tex->width());
-        const float ph = page.height > 0 ? float(page.height) : float(tex->height());
-        Resolved& r = resolved_[i];
-        r.page = region->page;
-        r.corners = regionAttachmentCorners(att, region);
-        r.uvs = atlasCornerUVs(*region, pw, ph);
-        // The page may itself sit inside a shared texture: map into its rectangle.
-        for (Vec2& uv : r.uvs)
-            uv = {tex->u0() + uv.x * (tex->u1() - tex->u0()), tex->v0() + uv.y * (tex->v1() - tex->v0())};
+        if (att.type == AttachmentType::Mesh) res.quads = pairTriangles(att.geometry->triangles);
     }
 }
 
@@ -215,16 +272,54 @@ std::optional<Color4F> SkeletonNode::slotColor(const std::string& slot) const {
 
 // --- drawing ----------------------------------------------------------------------------
 
+const SkeletonNode::Frame* SkeletonNode::frameOf(size_t slot) const {
+    const int a = skeleton_->slots()[slot].attachmentIndex;
+    if (a < 0) return nullptr;
+    const Resolved& r = resolved_[size_t(a)];
+    if (r.frames.empty()) return nullptr;
+    const size_t f = std::min(size_t(skeleton_->sequenceFrameOf(int(slot))), r.frames.size() - 1);
+    return r.frames[f].page >= 0 ? &r.frames[f] : nullptr;
+}
+
+// f(slot, attachment, frame, positions, quads): positions in skeleton space; quads index
+// them (a region is one quad of its four corners). clip(polygon) starts clipping at a
+// clipping attachment, unclip() ends it after its end slot.
 template <class F>
 void SkeletonNode::forEachDrawn(F&& f) const {
-    const auto& slots = skeleton_->slots();
+    static const std::vector<std::array<uint16_t, 4>> kRegionQuad = {{0, 1, 2, 3}};
     const auto& slotData = data_->slots();
-    for (size_t i = 0; i < slots.size(); ++i) {
-        const int a = slots[i].attachmentIndex;
-        if (a < 0 || resolved_[size_t(a)].page < 0) continue;
-        const BoneWorld& bone = skeleton_->bones()[size_t(slotData[i].bone)].world;
-        f(i, size_t(a), resolved_[size_t(a)], bone);
+    const auto& atts = data_->attachments();
+    int clipEnd = -2;  // -2: not clipping; -1: to the end; else the end slot
+    for (const int slot : skeleton_->drawOrder()) {
+        const int a = skeleton_->slots()[size_t(slot)].attachmentIndex;
+        if (a >= 0) {
+            const AttachmentData& att = atts[size_t(a)];
+            if (att.type == AttachmentType::Clipping) {
+                if (clipEnd == -2) {
+                    clipPolygon_.clear();
+                    skeleton_->meshVertices(slot, clipPolygon_);
+                    f.clip(clipPolygon_);
+                    clipEnd = att.endSlot;
+                }
+                continue;  // the end slot is looked for after the clipping slot: naming
+                           // the clipping slot itself clips to the end of the draw order
+            } else if (const Frame* fr = frameOf(size_t(slot))) {
+                positions_.clear();
+                if (att.type == AttachmentType::Region) {
+                    const BoneWorld& bone = skeleton_->bones()[size_t(slotData[size_t(slot)].bone)].world;
+                    for (const Vec2& c : fr->corners) positions_.push_back(bone.apply(c));
+                    f.draw(size_t(slot), att, fr->uvs.data(), kRegionQuad);
+                } else if (skeleton_->meshVertices(slot, positions_)) {
+                    f.draw(size_t(slot), att, fr->meshUVs.data(), resolved_[size_t(a)].quads);
+                }
+            }
+        }
+        if (clipEnd >= -1 && clipEnd == slot) {
+            f.unclip();
+            clipEnd = -2;
+        }
     }
+    if (clipEnd != -2) f.unclip();
 }
 
 void SkeletonNode::draw(RenderContext& ctx, const Affine& world, uint8_t opacity, Color3B color) {
@@ -241,45 +336,90 @@ void SkeletonNode::draw(RenderContext& ctx, const Affine& world, uint8_t opacity
     };
     const float nodeR = color.r / 255.0f, nodeG = color.g / 255.0f, nodeB = color.b / 255.0f;
     const float nodeA = opacity / 255.0f;
-    forEachDrawn([&](size_t slot, size_t att, const Resolved& r, const BoneWorld& bone) {
-        const Color4F& sc = skeleton_->slots()[slot].color;
-        const Color4F& ac = data_->attachments()[att].color;
-        const float a = sc.a * ac.a * nodeA;
-        if (!(a > 0)) return;
-        const uint8_t cr = toByte(sc.r * ac.r * nodeR * a), cg = toByte(sc.g * ac.g * nodeG * a);
-        const uint8_t cb = toByte(sc.b * ac.b * nodeB * a), ca = toByte(a);
-        Quad q;
-        Vertex* v[4] = {&q.bl, &q.br, &q.tl, &q.tr};
-        for (size_t k = 0; k < 4; ++k) {
-            const Vec2 p = world.apply(bone.apply(r.corners[k]));
-            *v[k] = Vertex{p.x, p.y, r.uvs[k].x, r.uvs[k].y, cr, cg, cb, ca};
+    bool clipping = false;
+    struct Sink {
+        SkeletonNode& n;
+        RenderContext& ctx;
+        const Affine& world;
+        bool& clipping;
+        TextureId& runTex;
+        BlendFunc& runBlend;
+        const decltype(flush)& flushRun;
+        float r, g, b, a;
+
+        void clip(const std::vector<Vec2>& polygon) { clipping = true, n.clipper_.setPolygon(polygon); }
+        void unclip() { clipping = false; }
+        void draw(size_t slot, const AttachmentData& att, const Vec2* uvs, const std::vector<std::array<uint16_t, 4>>& quads) {
+            const Color4F& sc = n.skeleton_->slots()[slot].color;
+            const float alpha = sc.a * att.color.a * a;
+            if (!(alpha > 0)) return;
+            const uint8_t cr = toByte(sc.r * att.color.r * r * alpha), cg = toByte(sc.g * att.color.g * g * alpha);
+            const uint8_t cb = toByte(sc.b * att.color.b * b * alpha), ca = toByte(alpha);
+            const int slotIndex = int(slot);
+            const Frame* fr = n.frameOf(slot);
+            const TextureId tex = n.pages_[size_t(fr->page)]->id();
+            const BlendFunc blend = blendFuncFor(n.data_->slots()[size_t(slotIndex)].blend);
+            if (!n.scratch_.empty() && (tex != runTex || blend != runBlend)) flushRun();
+            runTex = tex;
+            runBlend = blend;
+            const std::vector<Vec2>& pos = n.positions_;
+            auto vertex = [&](Vec2 p, Vec2 uv) {
+                const Vec2 w = world.apply(p);
+                return Vertex{w.x, w.y, uv.x, uv.y, cr, cg, cb, ca};
+            };
+            if (!clipping) {
+                for (const auto& q : quads) {
+                    Quad out{vertex(pos[q[0]], uvs[q[0]]), vertex(pos[q[1]], uvs[q[1]]), vertex(pos[q[2]], uvs[q[2]]),
+                             vertex(pos[q[3]], uvs[q[3]])};
+                    if (!outside(out, ctx.viewport)) n.scratch_.push_back(out);
+                }
+                return;
+            }
+            // Clipped: each triangle of each quad on its own.
+            for (const auto& q : quads) {
+                const uint16_t tris[2][3] = {{q[0], q[1], q[2]}, {q[2], q[1], q[3]}};
+                for (const auto& t : tris) {
+                    if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) continue;
+                    n.clipped_.clear();
+                    n.clipper_.clip({pos[t[0]], uvs[t[0]]}, {pos[t[1]], uvs[t[1]]}, {pos[t[2]], uvs[t[2]]}, n.clipped_);
+                    for (size_t k = 0; k + 2 < n.clipped_.size(); k += 3) {
+                        const auto& c = n.clipped_;
+                        const Vertex v2 = vertex(c[k + 2].p, c[k + 2].uv);
+                        Quad out{vertex(c[k].p, c[k].uv), vertex(c[k + 1].p, c[k + 1].uv), v2, v2};
+                        if (!outside(out, ctx.viewport)) n.scratch_.push_back(out);
+                    }
+                }
+            }
         }
-        if (outside(q, ctx.viewport)) return;
-        const TextureId tex = pages_[size_t(r.page)]->id();
-        const BlendFunc blend = blendFuncFor(data_->slots()[slot].blend);
-        if (!scratch_.empty() && (tex != runTex || blend != runBlend)) flush();
-        runTex = tex;
-        runBlend = blend;
-        scratch_.push_back(q);
-    });
+    } sink{*this, ctx, world, clipping, runTex, runBlend, flush, nodeR, nodeG, nodeB, nodeA};
+    forEachDrawn(sink);
     flush();
 }
 
 Rect SkeletonNode::skeletonBounds() const {
     bool any = false;
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    forEachDrawn([&](size_t, size_t, const Resolved& r, const BoneWorld& bone) {
-        for (const Vec2& c : r.corners) {
-            const Vec2 p = bone.apply(c);
-            if (!any) {
-                x0 = x1 = p.x;
-                y0 = y1 = p.y;
-                any = true;
+    struct Sink {
+        const SkeletonNode& n;
+        bool& any;
+        float &x0, &y0, &x1, &y1;
+        void clip(const std::vector<Vec2>&) {}
+        void unclip() {}
+        void draw(size_t, const AttachmentData&, const Vec2*, const std::vector<std::array<uint16_t, 4>>&) {
+            for (const Vec2& p : n.positions_) {
+                if (!any) {
+                    x0 = x1 = p.x;
+                    y0 = y1 = p.y;
+                    any = true;
+                }
+                x0 = std::min(x0, p.x);
+                x1 = std::max(x1, p.x);
+                y0 = std::min(y0, p.y);
+                y1 = std::max(y1, p.y);
             }
-            x0 = std::min(x0, p.x); x1 = std::max(x1, p.x);
-            y0 = std::min(y0, p.y); y1 = std::max(y1, p.y);
         }
-    });
+    } sink{*this, any, x0, y0, x1, y1};
+    forEachDrawn(sink);
     return {x0, y0, x1 - x0, y1 - y0};
 }
 

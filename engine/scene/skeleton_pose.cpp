@@ -1,7 +1,8 @@
-// The posed skeleton: keyframe sampling (linear, stepped, Bezier solved for its curve
-// parameter), applying an animation's timelines over the setup pose, and bone world
-// transforms for the five inheritance modes. Skeleton space: y up, degrees
-// counter-clockwise. Computed in double, stored in float.
+// The posed skeleton: keyframe sampling (linear, stepped, Bezier read from ten samples of
+// its parameter), applying an animation's timelines over the setup pose (bones, slot
+// colours and attachments, deforms, sequences, draw order), bone world transforms for the
+// five inheritance modes and mesh vertices through their bones. Skeleton space: y up,
+// degrees counter-clockwise. Computed in double, stored in float.
 #include <algorithm>
 #include <cmath>
 
@@ -35,19 +36,25 @@ BlendFunc blendFuncFor(SlotBlend b) {
 float bezierValue(float t0, float v0, const Curve& c, float t3, float v3, float t) {
     if (!(t3 > t0) || t >= t3) return v3;
     if (t <= t0) return v0;
-    // Control times inside the segment keep the time curve monotonic, so bisection finds
-    // the one parameter whose time is t.
-    const double t1 = std::clamp(double(c.t1), double(t0), double(t3));
-    const double t2 = std::clamp(double(c.t2), double(t0), double(t3));
-    double lo = 0, hi = 1;
-    for (int i = 0; i < 48; ++i) {
-        const double mid = 0.5 * (lo + hi);
-        if (cubic(t0, t1, t2, t3, mid) < t) lo = mid;
-        else hi = mid;
+    // Ten straight pieces through the curve at parameters 0.1 ... 0.9; the control points
+    // are used as written, so a handle past the segment bends the pieces as the editors do.
+    double prevT = t0, prevV = v0;
+    for (int k = 1; k <= 10; ++k) {
+        double sT = t3, sV = v3;
+        if (k < 10) {
+            const double s = k / 10.0;
+            sT = cubic(t0, c.t1, c.t2, t3, s);
+            sV = cubic(v0, c.v1, c.v2, v3, s);
+        }
+        if (sT >= t || k == 10) {
+            const double span = sT - prevT;
+            const double v = span > 0 ? prevV + (t - prevT) / span * (sV - prevV) : sV;
+            return std::isfinite(v) ? static_cast<float>(std::clamp(v, -3.4e38, 3.4e38)) : v3;
+        }
+        prevT = sT;
+        prevV = sV;
     }
-    const double s = 0.5 * (lo + hi);
-    const double v = cubic(v0, c.v1, c.v2, v3, s);
-    return std::isfinite(v) ? static_cast<float>(std::clamp(v, -3.4e38, 3.4e38)) : v3;
+    return v3;
 }
 
 float KeyedValues::sample(int channel, float time) const {
@@ -72,8 +79,7 @@ float KeyedValues::sample(int channel, float time) const {
     return static_cast<float>(v0 + (double(v3) - v0) * f);
 }
 
-std::array<Vec2, 4> regionAttachmentCorners(const RegionAttachmentData& att,
-                                            const AtlasRegion* region) {
+std::array<Vec2, 4> regionAttachmentCorners(const AttachmentData& att, const AtlasRegion* region) {
     double origW = att.width, origH = att.height, packW = att.width, packH = att.height;
     double offX = 0, offY = 0, unitX = 1, unitY = 1;  // unit: skeleton units per atlas pixel
     if (region && region->originalWidth > 0 && region->originalHeight > 0) {
@@ -101,9 +107,60 @@ std::array<Vec2, 4> regionAttachmentCorners(const RegionAttachmentData& att,
     return out;
 }
 
+std::string SequenceData::framePath(const std::string& path, int index) const {
+    std::string n = std::to_string(start + index);
+    const bool negative = !n.empty() && n[0] == '-';
+    if (negative) n.erase(0, 1);
+    if (int(n.size()) < digits) n.insert(0, size_t(digits) - n.size(), '0');
+    return path + (negative ? "-" : "") + n;
+}
+
+int sequenceFrame(SequenceMode mode, int index, float delay, float elapsed, int count) {
+    if (count <= 0) return 0;
+    long step = 0;
+    if (delay > 0 && elapsed > 0) {
+        // A little slack so a time exactly on a frame boundary shows the new frame.
+        const double f = std::floor(double(elapsed) / delay + 0.0001);
+        step = f < 1e9 ? long(f) : long(1e9);
+    }
+    const long i = long(std::max(index, 0)) + step, last = count - 1, cycle = 2 * last;
+    switch (mode) {
+        case SequenceMode::Hold: return std::min(index, count - 1);
+        case SequenceMode::Once: return int(std::min(i, last));
+        case SequenceMode::Loop: return int(i % count);
+        case SequenceMode::Pingpong: {
+            if (cycle == 0) return 0;
+            const long p = i % cycle;
+            return int(p <= last ? p : cycle - p);
+        }
+        case SequenceMode::OnceReverse: return int(std::max(last - i, 0L));
+        case SequenceMode::LoopReverse: return int(last - i % count);
+        case SequenceMode::PingpongReverse: {
+            if (cycle == 0) return 0;
+            const long p = (i + last) % cycle;  // starts at the last frame, going down
+            return int(p <= last ? p : cycle - p);
+        }
+    }
+    return 0;
+}
+
+float DeformTimeline::mix(size_t i, float time) const {
+    if (i + 1 >= times.size() || i >= curves.size()) return 0;
+    const float t0 = times[i], t3 = times[i + 1];
+    const Curve& c = curves[i];
+    switch (c.type) {
+        case CurveType::Stepped: return 0;
+        case CurveType::Bezier: return bezierValue(t0, 0, c, t3, 1, time);
+        case CurveType::Linear: break;
+    }
+    if (!(t3 > t0)) return 1;
+    return std::clamp((time - t0) / (t3 - t0), 0.0f, 1.0f);
+}
+
 Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : data_(std::move(data)) {
     bones_.resize(data_->bones().size());
     slots_.resize(data_->slots().size());
+    drawOrder_.resize(slots_.size());
     setToSetupPose();
     updateWorldTransform();
 }
@@ -126,8 +183,11 @@ void Skeleton::setBonesToSetupPose() {
 void Skeleton::setSlotsToSetupPose() {
     const auto& sd = data_->slots();
     for (size_t i = 0; i < slots_.size(); ++i) {
+        drawOrder_[i] = static_cast<int>(i);
         slots_[i].color = sd[i].color;
         setAttachment(static_cast<int>(i), sd[i].attachment);
+        slots_[i].sequenceIndex = -1;
+        slots_[i].deform.clear();
     }
 }
 
@@ -160,7 +220,13 @@ void Skeleton::setAttachment(int slot, const std::string& key) {
     SlotPose& s = slots_[size_t(slot)];
     if (s.attachment == key && (s.attachmentIndex >= 0 || key.empty())) return;
     s.attachment = key;
+    const int before = s.attachmentIndex;
     s.attachmentIndex = findAttachment(slot, key);
+    if (s.attachmentIndex != before) {
+        // Another attachment: the old one's deform and frame do not apply to it.
+        s.sequenceIndex = -1;
+        s.deform.clear();
+    }
 }
 
 void Skeleton::apply(const AnimationData& anim, float time) {
@@ -214,6 +280,109 @@ void Skeleton::apply(const AnimationData& anim, float time) {
         const size_t i = size_t(std::upper_bound(tl.times.begin(), tl.times.end(), time) - tl.times.begin()) - 1;
         setAttachment(tl.slot, tl.names[i]);
     }
+    const auto& atts = data_->attachments();
+    // The attachment a slot shows, as deform and sequence timelines name it.
+    auto keyedBy = [&](int slot, int attachment) {
+        if (slot < 0 || size_t(slot) >= slots_.size()) return false;
+        const int a = slots_[size_t(slot)].attachmentIndex;
+        return a >= 0 && size_t(a) < atts.size() && atts[size_t(a)].timelineSource == attachment;
+    };
+    for (const DeformTimeline& tl : anim.deforms) {
+        if (!keyedBy(tl.slot, tl.attachment) || tl.times.empty()) continue;
+        std::vector<float>& deform = slots_[size_t(tl.slot)].deform;
+        const size_t n = tl.offsets.size() / tl.times.size();
+        if (time < tl.times.front()) {
+            deform.clear();
+            continue;
+        }
+        const size_t i = size_t(std::upper_bound(tl.times.begin(), tl.times.end(), time) - tl.times.begin()) - 1;
+        const float* a = tl.offsets.data() + i * n;
+        deform.assign(a, a + n);
+        if (i + 1 < tl.times.size()) {
+            const float m = tl.mix(i, time);
+            const float* b = a + n;
+            for (size_t k = 0; k < n; ++k) deform[k] += (b[k] - a[k]) * m;
+        }
+    }
+    for (const SequenceTimeline& tl : anim.sequences) {
+        if (!keyedBy(tl.slot, tl.attachment) || tl.times.empty()) continue;
+        SlotPose& slot = slots_[size_t(tl.slot)];
+        const auto& seq = atts[size_t(slot.attachmentIndex)].sequence;
+        if (!seq || time < tl.times.front()) {
+            slot.sequenceIndex = -1;
+            continue;
+        }
+        const size_t i = size_t(std::upper_bound(tl.times.begin(), tl.times.end(), time) - tl.times.begin()) - 1;
+        slot.sequenceIndex = sequenceFrame(tl.modes[i], tl.indices[i], tl.delays[i], time - tl.times[i], seq->count);
+    }
+    if (anim.drawOrder && !anim.drawOrder->times.empty()) {
+        const DrawOrderTimeline& tl = *anim.drawOrder;
+        const std::vector<int>* order = nullptr;
+        if (time >= tl.times.front()) {
+            const size_t i = size_t(std::upper_bound(tl.times.begin(), tl.times.end(), time) - tl.times.begin()) - 1;
+            order = &tl.orders[i];
+        }
+        if (order && order->size() == drawOrder_.size()) {
+            drawOrder_ = *order;
+        } else {
+            for (size_t i = 0; i < drawOrder_.size(); ++i) drawOrder_[i] = static_cast<int>(i);
+        }
+    }
+}
+
+int Skeleton::sequenceFrameOf(int slot) const {
+    if (slot < 0 || size_t(slot) >= slots_.size()) return 0;
+    const SlotPose& s = slots_[size_t(slot)];
+    if (s.attachmentIndex < 0) return 0;
+    const auto& seq = data_->attachments()[size_t(s.attachmentIndex)].sequence;
+    if (!seq) return 0;
+    const int i = s.sequenceIndex < 0 ? seq->setupIndex : s.sequenceIndex;
+    return std::clamp(i, 0, seq->count - 1);
+}
+
+bool Skeleton::meshVertices(int slot, std::vector<Vec2>& out) const {
+    if (slot < 0 || size_t(slot) >= slots_.size()) return false;
+    const SlotPose& s = slots_[size_t(slot)];
+    if (s.attachmentIndex < 0) return false;
+    const AttachmentData& att = data_->attachments()[size_t(s.attachmentIndex)];
+    if (!att.geometry) return false;
+    const VertexData& v = att.geometry->vertices;
+    const bool deformed = s.deform.size() == v.bind.size();
+    const float* d = deformed ? s.deform.data() : nullptr;
+    const size_t base = out.size();
+    out.resize(base + size_t(v.count));
+    Vec2* o = out.data() + base;
+    if (!v.weighted()) {
+        const BoneWorld& w = bones_[size_t(data_->slots()[size_t(slot)].bone)].world;
+        for (int i = 0; i < v.count; ++i) {
+            float x = v.bind[size_t(i) * 2], y = v.bind[size_t(i) * 2 + 1];
+            if (d) {
+                x += d[size_t(i) * 2];
+                y += d[size_t(i) * 2 + 1];
+            }
+            o[i] = w.apply({x, y});
+        }
+        return true;
+    }
+    // Weighted: each vertex is the weighted sum of its bind positions through their bones.
+    size_t b = 0, e = 0;
+    for (int i = 0; i < v.count; ++i) {
+        const int n = v.bones[b++];
+        double x = 0, y = 0;
+        for (int k = 0; k < n; ++k, ++b, ++e) {
+            const BoneWorld& w = bones_[size_t(v.bones[b])].world;
+            double bx = v.bind[e * 2], by = v.bind[e * 2 + 1];
+            if (d) {
+                bx += d[e * 2];
+                by += d[e * 2 + 1];
+            }
+            const double weight = v.weights[e];
+            x += (w.a * bx + w.b * by + w.worldX) * weight;
+            y += (w.c * bx + w.d * by + w.worldY) * weight;
+        }
+        o[i] = {static_cast<float>(x), static_cast<float>(y)};
+    }
+    return true;
 }
 
 void Skeleton::updateWorldTransform() {

@@ -85,6 +85,7 @@ TextureCache& TextureCache::instance() {
 Texture* TextureCache::get(const std::string& name) {
     auto it = byName_.find(name);
     if (it != byName_.end()) return it->second.get();
+    if (failed_.count(name)) return nullptr;  // told already
 
     auto* t = new Texture();
     t->name_ = name;
@@ -93,6 +94,7 @@ Texture* TextureCache::get(const std::string& name) {
         // the decoded-picture cache), so a picture is not held twice in memory.
         std::optional<Image> img = image::loadAssetUncached(name);
         if (!img) {
+            failed_.insert(name);
             t->release();
             return nullptr;
         }
@@ -104,6 +106,7 @@ Texture* TextureCache::get(const std::string& name) {
     } else {
         auto size = image::assetSize(name);
         if (!size) {
+            failed_.insert(name);
             t->release();
             return nullptr;
         }
@@ -197,6 +200,7 @@ void TextureCache::trim(size_t budgetBytes) {
 }
 
 void TextureCache::clear() {
+    failed_.clear();
     byName_.clear();
     order_.clear();
     Renderer* r = Director::instance().renderer();

@@ -53,31 +53,20 @@ hb_buffer_t* sharedBuffer() {
     return buf;
 }
 
-}  // namespace
+// --- the stages, in order ------------------------------------------------------------------------
 
-TextLayout layout(const std::string& utf8, const TextStyle& style) {
-    TextLayout out;
-    out.size = style.size;
-    if (!(style.size > 0 && style.size <= kMaxSize)) return out;
-    auto& cache = detail::FontCache::instance();
-    const FontMatch& font = cache.find(style.font);
-    if (!font.face) return out;
-    const float size = style.size;
-    out.faces.push_back(font.face);
-    out.ascent = font.face->ascender(size);
-    out.descent = font.face->descender(size);
-
+// 1. Code points of the text (at most kMaxCodepoints), controls laid out as spaces.
+detail::Decoded decode(const std::string& utf8) {
     detail::Decoded text = detail::decodeUtf8(utf8, kMaxCodepoints);
     if (text.truncated) ENG_LOGW("text: text longer than %zu characters is cut", kMaxCodepoints);
-    std::vector<uint32_t>& cps = text.codepoints;
-    const size_t n = cps.size();
-    if (n == 0) {
-        out.height = out.ascent + out.descent;
-        return out;
-    }
-    for (auto& cp : cps) cp = cleanCodepoint(cp);
+    for (auto& cp : text.codepoints) cp = cleanCodepoint(cp);
+    return text;
+}
 
-    // Bidi embedding levels; the paragraph direction comes from the first strong character.
+// 2. Bidi embedding levels; the paragraph direction comes from the first strong
+// character and is returned in `rightToLeft`.
+std::vector<FriBidiLevel> bidiLevels(const std::vector<uint32_t>& cps, bool& rightToLeft) {
+    const size_t n = cps.size();
     const auto len = static_cast<FriBidiStrIndex>(n);
     std::vector<FriBidiCharType> types(n);
     std::vector<FriBidiBracketType> brackets(n);
@@ -89,52 +78,69 @@ TextLayout layout(const std::string& utf8, const TextStyle& style) {
         std::fill(levels.begin(), levels.end(), 0);
         base = FRIBIDI_PAR_LTR;
     }
-    out.rightToLeft = FRIBIDI_IS_RTL(base);
+    rightToLeft = FRIBIDI_IS_RTL(base);
     // Rule L1: whitespace at the end of the line takes the paragraph level.
-    const FriBidiLevel baseLevel = out.rightToLeft ? 1 : 0;
+    const FriBidiLevel baseLevel = rightToLeft ? 1 : 0;
     for (size_t i = n; i-- > 0;) {
         if (!FRIBIDI_IS_EXPLICIT_OR_BN_OR_WS(types[i]) && !FRIBIDI_IS_ISOLATE(types[i])) break;
         levels[i] = baseLevel;
     }
+    return levels;
+}
 
-    // Scripts: common and inherited characters take the script of the text around them.
-    hb_unicode_funcs_t* uf = hb_unicode_funcs_get_default();
-    std::vector<hb_script_t> scripts(n);
-    std::vector<bool> weak(n);
+struct Scripts {
+    std::vector<hb_script_t> of;  // by character
+    std::vector<bool> weak;       // common or inherited: took the script around it
+    std::string cjkLanguage;      // the language fallbacks of Han are chosen for
+};
+
+// 3. Scripts: common and inherited characters take the script of the text around them.
+Scripts itemise(hb_unicode_funcs_t* uf, const std::vector<uint32_t>& cps, const std::string& language) {
+    const size_t n = cps.size();
+    Scripts out;
+    out.of.resize(n);
+    out.weak.resize(n);
     hb_script_t last = HB_SCRIPT_INVALID;
     bool kana = false, hangul = false;
     for (size_t i = 0; i < n; ++i) {
         const hb_script_t s = hb_unicode_script(uf, cps[i]);
-        weak[i] = isWeakScript(s);
-        if (!weak[i]) last = s;
-        scripts[i] = weak[i] ? last : s;
+        out.weak[i] = isWeakScript(s);
+        if (!out.weak[i]) last = s;
+        out.of[i] = out.weak[i] ? last : s;
         kana = kana || s == HB_SCRIPT_HIRAGANA || s == HB_SCRIPT_KATAKANA;
         hangul = hangul || s == HB_SCRIPT_HANGUL;
     }
     hb_script_t first = HB_SCRIPT_LATIN;
     for (size_t i = 0; i < n; ++i)
-        if (!weak[i]) {
-            first = scripts[i];
+        if (!out.weak[i]) {
+            first = out.of[i];
             break;
         }
-    for (size_t i = 0; i < n && scripts[i] == HB_SCRIPT_INVALID; ++i) scripts[i] = first;
-    const std::string cjkLang = !style.language.empty() ? style.language : kana ? "ja" : hangul ? "ko" : "";
+    for (size_t i = 0; i < n && out.of[i] == HB_SCRIPT_INVALID; ++i) out.of[i] = first;
+    out.cjkLanguage = !language.empty() ? language : kana ? "ja" : hangul ? "ko" : "";
+    return out;
+}
 
-    // A face per character: the one before it for marks and neutral characters it has,
-    // else the primary face when it has the character, else a fallback of the script.
+// 4. A face per character (an index into `faces`, which grows by the fallbacks used):
+// the one before it for marks and neutral characters it has, else the primary face when
+// it has the character, else a fallback of the script.
+std::vector<uint16_t> chooseFaces(hb_unicode_funcs_t* uf, const std::vector<uint32_t>& cps, const Scripts& scripts,
+                                  const FontMatch& font, std::vector<std::shared_ptr<const Face>>& faces) {
+    auto& cache = detail::FontCache::instance();
+    const size_t n = cps.size();
     const Face& primary = *font.face;
     std::vector<uint16_t> faceOf(n, 0);
     std::vector<uint32_t> wanted;
     auto faceIndex = [&](const std::shared_ptr<const Face>& f) -> uint16_t {
-        for (size_t k = 0; k < out.faces.size(); ++k)
-            if (out.faces[k] == f) return static_cast<uint16_t>(k);
-        out.faces.push_back(f);
-        return static_cast<uint16_t>(out.faces.size() - 1);
+        for (size_t k = 0; k < faces.size(); ++k)
+            if (faces[k] == f) return static_cast<uint16_t>(k);
+        faces.push_back(f);
+        return static_cast<uint16_t>(faces.size() - 1);
     };
     for (size_t i = 0; i < n; ++i) {
         const uint32_t cp = cps[i];
-        const bool attached = i > 0 && (weak[i] || attachesToPrevious(uf, cp));
-        if (attached && out.faces[faceOf[i - 1]]->hasChar(cp)) {
+        const bool attached = i > 0 && (scripts.weak[i] || attachesToPrevious(uf, cp));
+        if (attached && faces[faceOf[i - 1]]->hasChar(cp)) {
             faceOf[i] = faceOf[i - 1];
             continue;
         }
@@ -143,26 +149,31 @@ TextLayout layout(const std::string& utf8, const TextStyle& style) {
             continue;
         }
         // Ask for a face that also covers the rest of this script's run.
+        const hb_script_t script = scripts.of[i];
         wanted.clear();
-        for (size_t j = i + 1; j < n && scripts[j] == scripts[i] && wanted.size() < 64; ++j)
+        for (size_t j = i + 1; j < n && scripts.of[j] == script && wanted.size() < 64; ++j)
             if (!primary.hasChar(cps[j])) wanted.push_back(cps[j]);
-        const std::string& lang = isCjk(scripts[i]) ? cjkLang : std::string();
-        if (auto f = cache.fallback(font, cp, scripts[i], lang, wanted)) {
+        const std::string& lang = isCjk(script) ? scripts.cjkLanguage : std::string();
+        if (auto f = cache.fallback(font, cp, script, lang, wanted)) {
             faceOf[i] = faceIndex(f);
         } else {
             faceOf[i] = attached ? faceOf[i - 1] : 0;  // stays .notdef
         }
     }
+    return faceOf;
+}
 
-    // Runs of equal level, script and face, in logical order, then visual (rule L2).
+// 5. Runs of equal level, script and face, in logical order, then visual (rule L2).
+std::vector<Run> visualRuns(const std::vector<FriBidiLevel>& levels, const Scripts& scripts,
+                            const std::vector<uint16_t>& faceOf) {
     std::vector<Run> runs;
-    for (size_t i = 0; i < n; ++i) {
-        if (runs.empty() || levels[i] != runs.back().level || scripts[i] != runs.back().script ||
+    for (size_t i = 0; i < levels.size(); ++i) {
+        if (runs.empty() || levels[i] != runs.back().level || scripts.of[i] != runs.back().script ||
             faceOf[i] != runs.back().face) {
             Run r;
             r.start = i;
             r.level = levels[i];
-            r.script = scripts[i];
+            r.script = scripts.of[i];
             r.face = faceOf[i];
             runs.push_back(r);
         }
@@ -185,15 +196,21 @@ TextLayout layout(const std::string& utf8, const TextStyle& style) {
             i = j;
         }
     }
+    return runs;
+}
 
-    // Shape every run with the whole text as context (joining across run boundaries).
+// 6. Shapes every run with the whole text as context (joining across run boundaries),
+// appending the glyphs to `out` and widening its ascent and descent to the glyphs' ink.
+void shape(const std::vector<Run>& runs, const detail::Decoded& text, const TextStyle& style, TextLayout& out) {
+    const std::vector<uint32_t>& cps = text.codepoints;
+    const size_t n = cps.size();
     hb_buffer_t* buf = sharedBuffer();
     const hb_language_t language =
         style.language.empty() ? HB_LANGUAGE_INVALID : hb_language_from_string(style.language.c_str(), -1);
     float pen = 0;
     for (const auto& r : runs) {
         const Face& face = *out.faces[r.face];
-        hb_font_t* hbFont = face.hbFont(size);
+        hb_font_t* hbFont = face.hbFont(style.size);
         hb_buffer_clear_contents(buf);
         hb_buffer_add_utf32(buf, cps.data(), static_cast<int>(n), static_cast<unsigned>(r.start),
                             static_cast<int>(r.length));
@@ -229,6 +246,29 @@ TextLayout layout(const std::string& utf8, const TextStyle& style) {
         }
     }
     out.width = std::max(0.f, pen);
+}
+
+}  // namespace
+
+TextLayout layout(const std::string& utf8, const TextStyle& style) {
+    TextLayout out;
+    out.size = style.size;
+    if (!(style.size > 0 && style.size <= kMaxSize)) return out;
+    const FontMatch& font = detail::FontCache::instance().find(style.font);
+    if (!font.face) return out;
+    out.faces.push_back(font.face);
+    out.ascent = font.face->ascender(style.size);
+    out.descent = font.face->descender(style.size);
+
+    const detail::Decoded text = decode(utf8);
+    const std::vector<uint32_t>& cps = text.codepoints;
+    if (!cps.empty()) {
+        hb_unicode_funcs_t* uf = hb_unicode_funcs_get_default();
+        const std::vector<FriBidiLevel> levels = bidiLevels(cps, out.rightToLeft);
+        const Scripts scripts = itemise(uf, cps, style.language);
+        const std::vector<uint16_t> faceOf = chooseFaces(uf, cps, scripts, font, out.faces);
+        shape(visualRuns(levels, scripts, faceOf), text, style, out);
+    }
     out.height = out.ascent + out.descent;
     return out;
 }

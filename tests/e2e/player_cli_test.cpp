@@ -1,6 +1,7 @@
 // The salon player's command line, run as a child process: what it refuses (exit 2 with a
 // message), what it plays, and that a lost screenshot or recording fails the run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,8 @@ protected:
 
     // Runs the player with `args` (each quoted for the shell) in a temporary home.
     Outcome run(const std::vector<std::string>& args) {
-        std::string cmd = "env HOME='" + tmp_ + "' XDG_CACHE_HOME='" + tmp_ + "/cache' XDG_DATA_HOME='" + tmp_ +
+        // A time limit, so that a player that hangs fails its test (status 124).
+        std::string cmd = "timeout 120 env HOME='" + tmp_ + "' XDG_CACHE_HOME='" + tmp_ + "/cache' XDG_DATA_HOME='" + tmp_ +
                           "/data' '" + std::string(SALON_BINARY_DIR) + "/apps/player/salon'";
         for (const std::string& a : args) cmd += " '" + a + "'";
         cmd += " 2>&1";
@@ -140,6 +143,38 @@ TEST_F(PlayerCli, DecodedPicturesGoToTheUsersCacheNotBesideThePack) {
     const Outcome r = run({"--headless", "--seconds", "0.05"});
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_FALSE(fs::is_empty(tmp_ + "/cache/salon/decoded"));
+}
+
+// A FIFO named settings.txt in the writable folder (nothing ever writes to it): the start
+// does not wait on it; it is set aside and a new settings file written.
+TEST_F(PlayerCli, ASettingsFifoIsSetAsideAndThePlayerStarts) {
+    const std::string data = tmp_ + "/given-data";
+    fs::create_directories(data);
+    ASSERT_EQ(mkfifo((data + "/settings.txt").c_str(), 0644), 0);
+    const Outcome r = run({"--headless", "--seconds", "0.05", "--data-dir", data});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("not a regular file"), std::string::npos) << r.output;
+    EXPECT_EQ(fs::symlink_status(data + "/settings.txt.corrupt").type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::symlink_status(data + "/settings.txt").type(), fs::file_type::regular);
+}
+
+TEST_F(PlayerCli, TwoPlayersStartingTogetherShareOneCacheWithoutATornEntry) {
+    // Both decode and write the splash's and the title's pictures at the same moments.
+    auto play = [this] { return run({"--headless", "--seconds", "3", "-v"}); };
+    std::future<Outcome> other = std::async(std::launch::async, play);
+    const Outcome one = play();
+    const Outcome two = other.get();
+    ASSERT_EQ(one.status, 0) << one.output;
+    ASSERT_EQ(two.status, 0) << two.output;
+    const Outcome warm = run({"--headless", "--seconds", "3", "-v"});
+    ASSERT_EQ(warm.status, 0) << warm.output;
+    for (const Outcome* r : {&one, &two, &warm}) EXPECT_EQ(r->output.find("damaged"), std::string::npos) << r->output;
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(tmp_ + "/cache/salon/decoded")) {
+        EXPECT_NE(e.path().filename().string()[0], '.') << "a temporary stayed: " << e.path();
+        entries += e.path().extension() == ".lz4";
+    }
+    EXPECT_GT(entries, 10u);
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 // Asset lookup: safe names, root order, links that escape a root, the missing list, the
-// writable directory and atomic writes.
+// writable directory (made on demand, swept of what killed writers left) and atomic
+// writes.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -101,12 +106,18 @@ TEST_F(AssetsTest, RefusedAndMissingNamesLogOnceAndAreListed) {
         {"../secret.txt", "refused"},        {"/etc/passwd", "refused"},    {"a/../../secret.txt", "refused"},
         {"escape.txt", "outside its root"},  {"up/secret.txt", "outside"},  {"nothing here.png", "not found"},
         {"", "refused"},
+        // Names come from data files: quoted, with what a terminal acts on escaped, cut short.
+        {"\x1b]0;owned\x07.png", "'\\x1B]0;owned\\x07.png' not found"},
+        {"../\x1b[2J", "'../\\x1B[2J' refused"},
+        {std::string(5000, 'n'), "...' (5000 bytes) not found"},
     };
     for (const auto& [name, reason] : refused) {
         eng::LogCapture log;
         EXPECT_FALSE(assets::read(name).has_value()) << name;
         ASSERT_EQ(log.lines().size(), 1u) << name;
         EXPECT_TRUE(log.contains(reason)) << name << ": " << log.lines()[0].text;
+        EXPECT_LT(log.lines()[0].text.size(), 300u);
+        for (char c : log.lines()[0].text) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << log.lines()[0].text;
         EXPECT_FALSE(assets::exists(name)) << name;
     }
     EXPECT_EQ(assets::read("alias.txt"), "inside");
@@ -158,6 +169,17 @@ TEST_F(AssetsTest, WriteFileAtomicReplacesOrLeavesTheOldFile) {
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);  // permissions kept
+    // ... unless the owner could not read the old file: its mode is not passed on, and the
+    // new file gets the normal mode, 0644 less the umask (as a new file does).
+    const mode_t oldMask = ::umask(027);
+    ::chmod(path.c_str(), 0);
+    ASSERT_TRUE(eng::writeFileAtomic(path, "third", 5));
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ASSERT_TRUE(eng::writeFileAtomic(dir_ + "/new file", "x", 1));
+    ASSERT_EQ(::stat((dir_ + "/new file").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ::umask(oldMask);
     ASSERT_TRUE(eng::writeFileAtomic(path, "", 0));
     EXPECT_EQ(readText(path), "");
 
@@ -171,4 +193,86 @@ TEST_F(AssetsTest, WriteFileAtomicReplacesOrLeavesTheOldFile) {
     // No temporary is left behind.
     for (const auto& e : fs::directory_iterator(dir_))
         EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+namespace {
+
+// A child that makes the temporary `path` as a writer does (created, locked, written) and
+// then either dies by SIGKILL with the write unfinished, or stays alive holding the lock
+// until `release` is closed. Returns the child's pid.
+pid_t writerOfTemporary(const std::string& path, bool killed, int* release) {
+    int ready[2], hold[2];
+    if (::pipe(ready) != 0 || ::pipe(hold) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        ::close(hold[1]);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+        const std::string bytes(284 * 1024, 'p');
+        if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) ::_exit(1);
+        if (killed) ::raise(SIGKILL);
+        char c = 'x';
+        if (::write(ready[1], &c, 1) != 1) ::_exit(1);
+        const ssize_t until = ::read(hold[0], &c, 1);  // until the test lets go
+        ::_exit(until < 0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    char c;
+    if (!killed && ::read(ready[0], &c, 1) != 1) return -1;
+    ::close(ready[0]);
+    *release = hold[1];
+    return pid;
+}
+
+}  // namespace
+
+// When the writable folder is made ready (the first use after it is set: the start of a
+// run), temporaries that a killed writer left are removed - whatever file they were for -
+// while a temporary a live writer holds, and every other file, stays.
+TEST_F(AssetsTest, TheWritableDirIsSweptOfTemporariesOfKilledWritersAtStart) {
+    const std::string data = dir_ + "/data";
+    fs::create_directories(data);
+    struct Case {
+        const char* name;
+        bool writer, killed, kept;
+    };
+    const Case cases[] = {
+        {".Image_Save.png.tmp-Ab12Cd", true, true, false},   // a share picture's write, killed
+        {".settings.txt.tmp-zZ9y8X", true, true, false},     // a settings flush, killed
+        {".settings.txt.tmp-Live01", true, false, true},     // a flush still running elsewhere
+        {"notes.tmp-Ab12Cd", false, false, true},            // not a temporary's name
+        {".x.tmp-short", false, false, true},
+        {".Image_Save.png.tmp-Ab12Cd.png", false, false, true},
+        {"settings.txt", false, false, true},
+    };
+    std::vector<std::pair<pid_t, int>> writers;
+    for (const Case& c : cases) {
+        const std::string path = data + "/" + c.name;
+        if (!c.writer) {
+            writeText(path, "user file");
+            continue;
+        }
+        int release = -1;
+        const pid_t pid = writerOfTemporary(path, c.killed, &release);
+        ASSERT_GT(pid, 0) << c.name;
+        if (c.killed) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFSIGNALED(status)) << c.name;
+        }
+        writers.emplace_back(c.killed ? -1 : pid, release);
+        ASSERT_TRUE(fs::exists(path)) << c.name;
+    }
+
+    assets::setWritableDir(data);
+    EXPECT_EQ(assets::writableDir(), data);
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(data + "/" + c.name), c.kept) << c.name;
+
+    for (const auto& [pid, release] : writers) {
+        ::close(release);
+        if (pid > 0) ::waitpid(pid, nullptr, 0);
+    }
+    assets::setWritableDir("");
 }

@@ -25,6 +25,7 @@
 #include "engine/plist.h"
 #include "engine/skeleton.h"
 #include "engine/sprite.h"
+#include "engine/texture.h"
 #include "harness.h"
 
 namespace fs = std::filesystem;
@@ -145,6 +146,7 @@ protected:
         const std::string whole = noisyPng(64);
         writeFile(dir_ + "/truncated.png", whole.substr(0, whole.size() / 2));
         writeFile(dir_ + "/huge.png", pngClaiming(100000, 100000));
+        writeFile(dir_ + "/not_a_picture.png", "plain text where a picture should be\n");
 
         // A real particle definition whose picture is an embedded gzip bomb.
         std::string plist = readFile(salon::testing::assetSourceDir() + "/Shiner.plist");
@@ -317,6 +319,40 @@ TEST_P(BadAssets, EachFaultIsOneLineAndTheSceneGoesOn) {
         EXPECT_EQ(faults().size(), expectedLines) << "the fault repeats while the scene runs";
         h->director().reset();
         std::printf("[ fault ] %-34s %s (peak +%ld kB)\n", c.what, lines.empty() ? "-" : lines.front().c_str(), growth);
+    }
+}
+
+// A bad picture asked for again and again (a screen built 42 times in a visit) is told
+// once in a run; the next run (a new renderer, the texture cache emptied) tells it again.
+TEST_P(BadAssets, ABadPictureIsToldOncePerRun) {
+    struct Picture {
+        const char* name;
+        bool pixelsOnly;  // as in the cases above
+    } pictures[] = {
+        {"no_such_picture.png", false}, {"truncated.png", true}, {"huge.png", false}, {"not_a_picture.png", false}};
+    for (const Picture& p : pictures) {
+        SCOPED_TRACE(p.name);
+        const size_t once = p.pixelsOnly && !h->renderer().drawsPixels() ? 0 : 1;
+        auto told = [&] {
+            size_t n = 0;
+            for (const std::string& l : faults()) n += l.find(p.name) != std::string::npos;
+            return n;
+        };
+        h->log().clear();
+        eng::Scene* scene = eng::Scene::create();
+        for (int i = 0; i < 42; ++i) {
+            eng::Sprite* sp = eng::Sprite::create(p.name);
+            ASSERT_NE(sp, nullptr);
+            EXPECT_EQ(sp->contentSize().width, p.pixelsOnly && !h->renderer().drawsPixels() ? 64 : 0);
+            scene->addChild(sp);
+        }
+        h->run(scene);
+        h->frames(3);
+        EXPECT_EQ(told(), once);
+        h->director().reset();
+        eng::TextureCache::instance().clear();
+        eng::Sprite::create(p.name);
+        EXPECT_EQ(told(), 2 * once);
     }
 }
 

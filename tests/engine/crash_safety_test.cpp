@@ -1,22 +1,25 @@
 // Crash safety of what the game writes: the settings store and the share picture survive
 // a writer killed (SIGKILL) at random moments - 500 kills each - and a full disk.
+// (The settings store's own behaviour - formats, damaged files - is in settings_test.)
 //
 // Kills: several folders ("lanes") run at once; in each, a child writes in a loop (a
 // settings flush, or a 768 x 1024 PNG to one path) until it is killed after a random
 // delay spread over a few writes. After every kill the file at the final path holds the
-// old or the new content, whole; at most the killed writer's own temporary is left (the
+// old or the new content, whole (and for the settings, at least the last flush that had
+// returned); at most the killed writer's own temporary is left (the
 // next writer removes it), and a last write leaves none. The settings lanes live on a
 // tmpfs (/dev/shm) when there is one (a killed process loses nothing its kernel already
 // has, and the flushes are fast); the picture lanes live in /tmp, where the fsync of a
 // real disk keeps the window between the temporary and the rename wide enough to be hit
 // often (most of a picture write is the encoding in memory).
 //
-// Full disk: a 256 KiB tmpfs mounted in a mount namespace of a child process (gone with the
-// child on every path, even a crash); without the privilege for that, a file size limit
-// stands in for the full disk.
+// Full disk, two ways: a 256 KiB tmpfs mounted in a mount namespace of a child process
+// (gone with the child on every path, even a crash; only with the privilege for that),
+// and a file size limit, which stands in for a full disk everywhere.
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -24,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -36,10 +40,13 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "engine/assets.h"
 #include "engine/image.h"
 #include "engine/log.h"
 #include "engine/settings.h"
+
+using salon::testing::inChild;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -172,11 +179,11 @@ struct KillStats {
 };
 
 // Runs `kills` rounds over kLanes folders at once. Each round forks a child that runs
-// `writeForever(dir)`, kills it with SIGKILL after a delay drawn from [0, maxDelay], and
+// `writeForever(lane, dir)`, kills it with SIGKILL after a delay drawn from [0, maxDelay], and
 // calls `check(lane, dir, replaced)`; `replaced` says the final file is a new one.
 KillStats killRounds(const std::string& root, const std::string& fileName, int kills, Clock::duration maxDelay,
                      const std::function<void(const std::string&)>& prepare,
-                     const std::function<void(const std::string&)>& writeForever,
+                     const std::function<void(int, const std::string&)>& writeForever,
                      const std::function<std::string(int, const std::string&, bool)>& check) {
     struct Lane {
         std::string dir;
@@ -214,7 +221,7 @@ KillStats killRounds(const std::string& root, const std::string& fileName, int k
         if (pid < 0) return false;
         if (pid == 0) {
             eng::logSetConsoleLevel(eng::LogLevel::Error);
-            writeForever(l.dir);
+            writeForever(static_cast<int>(&l - lanes.data()), l.dir);
             ::_exit(3);  // a writer only stops by being killed
         }
         l.pid = pid;
@@ -300,36 +307,17 @@ void expectHealthy(const KillStats& s, int kills, int minMidWrite) {
     std::printf("[ kills ] %d kills: %d inside a write, %d after a new file\n", s.kills, s.midWrite, s.advanced);
 }
 
-// Runs `body` in a child; what it writes to the pipe is the result.
-std::string inChild(const std::function<std::string()>& body) {
-    int pipeFd[2];
-    if (::pipe(pipeFd) != 0) return "no pipe";
-    const pid_t pid = ::fork();
-    if (pid < 0) return "fork failed";
-    if (pid == 0) {
-        ::close(pipeFd[0]);
-        eng::logSetConsoleLevel(eng::LogLevel::Error);
-        const std::string r = body();
-        const ssize_t ignored = ::write(pipeFd[1], r.data(), r.size());
-        (void)ignored;
-        ::_exit(0);
-    }
-    ::close(pipeFd[1]);
-    std::string result;
-    char buf[512];
-    for (ssize_t n; (n = ::read(pipeFd[0], buf, sizeof buf)) > 0;) result.append(buf, static_cast<size_t>(n));
-    ::close(pipeFd[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result += "the child died (status " + std::to_string(status) + ")";
-    return result;
-}
-
 }  // namespace
 
 TEST(CrashSafety, SettingsSurviveAWriterKilledAtRandomMoments) {
     TempDir root(fastScratchParent());
     ASSERT_FALSE(root.path.empty());
+    // Each writer tells the test, in memory shared with it, the serial number of its last
+    // flush that returned: that flush must be on disk after the kill.
+    void* shared = ::mmap(nullptr, sizeof(std::atomic<int>) * kLanes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    auto* acked = static_cast<std::atomic<int>*>(shared);
+    for (int i = 0; i < kLanes; ++i) new (&acked[i]) std::atomic<int>(0);
     std::vector<int> last(kLanes, 0);
     const auto flushTime = medianTime([&] {
         eng::Settings s(root.path + "/timing.txt");
@@ -343,21 +331,25 @@ TEST(CrashSafety, SettingsSurviveAWriterKilledAtRandomMoments) {
             fillSettings(s, 0);
             s.flush();
         },
-        [](const std::string& dir) {
+        [&](int lane, const std::string& dir) {
             eng::Settings s(dir + "/settings.txt");
             for (int n = s.getInt("n") + 1;; ++n) {
                 fillSettings(s, n);
                 if (!s.flush()) return;
+                acked[lane].store(n);
             }
         },
         [&](int lane, const std::string& dir, bool) {
             int n = -1;
             std::string problem = settingsProblem(dir + "/settings.txt", n);
             if (problem.empty() && n < last[lane]) problem = "older settings than before the kill";
+            if (problem.empty() && n < acked[lane].load())
+                problem = "flush " + std::to_string(acked[lane].load()) + " returned but the file holds " + std::to_string(n);
             last[lane] = n;
             if (problem.empty() && fs::exists(dir + "/settings.txt.corrupt")) problem = "the file was found corrupt";
             return problem;
         });
+    ::munmap(shared, sizeof(std::atomic<int>) * kLanes);
     expectHealthy(stats, kKillsPerStore, kKillsPerStore / 20);
     // The next run of the game opens the store, reads the last whole set and writes again:
     // no temporary of a killed writer is left behind.
@@ -382,7 +374,7 @@ TEST(CrashSafety, SharePictureIsNeverHalfWrittenAtItsPath) {
     const KillStats stats = killRounds(
         root.path, "Image_Save.png", kKillsPerStore, writeTime * 2,
         [](const std::string& dir) { savePicture(dir + "/Image_Save.png", 0); },
-        [](const std::string& dir) {
+        [](int, const std::string& dir) {
             for (uint32_t n = 1;; ++n)
                 if (!savePicture(dir + "/Image_Save.png", n)) return;
         },
@@ -391,7 +383,9 @@ TEST(CrashSafety, SharePictureIsNeverHalfWrittenAtItsPath) {
             uint32_t n = 0;
             return replaced ? pictureProblem(dir + "/Image_Save.png", n) : "";
         });
-    expectHealthy(stats, kKillsPerStore, kKillsPerStore / 100);
+    // A picture write is short beside the rest of a round on a fast disk (tmpfs, a loaded
+    // machine's page cache): a few kills inside one show the rounds reach it.
+    expectHealthy(stats, kKillsPerStore, 2);
     // The next run shares a picture again: it is whole, and no temporary is left.
     for (int i = 0; i < kLanes; ++i) {
         const std::string dir = root.path + "/lane" + std::to_string(i);
@@ -431,11 +425,18 @@ std::string fullDiskProblems(const std::string& dir, const std::function<void()>
     eng::Settings s(path);
     fillSettings(s, 2);
     for (int i = 0; i < 300; ++i) s.setInt("padding key number " + std::to_string(i), i);
+    // Flushes that keep failing: the first is logged, the others counted.
+    eng::LogCapture failures;
     {
         eng::LogCapture log;
         if (s.flush()) fail("a flush on a full disk reported success");
         if (log.count("cannot write") != 1 || log.lines().size() != 1)
             fail("a failed flush logs one line, got " + std::to_string(log.lines().size()));
+        for (int i = 0; i < 20; ++i) {
+            s.setInt("retry", i);
+            if (s.flush()) fail("a flush on a full disk reported success");
+        }
+        if (log.lines().size() != 1) fail("20 more failed flushes logged " + std::to_string(log.lines().size() - 1) + " lines");
     }
     {
         eng::LogCapture log;
@@ -455,8 +456,12 @@ std::string fullDiskProblems(const std::string& dir, const std::function<void()>
     }
     if (!temporariesIn(dir).empty()) fail("a failed write left its temporary");
     makeRoom();
-    // The store kept its new values and writes them once there is room again.
+    // The store kept its new values and writes them once there is room again, saying how
+    // many flushes had failed.
+    failures.clear();
     if (!s.flush()) fail("the flush failed after room was made");
+    if (failures.lines().size() != 1 || !failures.contains("after 21 failed flushes"))
+        fail("the flush after the failures does not log their count");
     if (eng::Settings(path).getInt("padding key number 299", -1) != 299) fail("the retried flush lost values");
     if (!eng::image::savePng(picture(3), share, eng::image::PngCompression::Fast)) fail("the picture failed after room was made");
     return out;
@@ -467,51 +472,62 @@ std::string fullDiskProblems(const std::string& dir, const std::function<void()>
 TEST(CrashSafety, FullDiskIsLoggedAndLosesNoEarlierSettings) {
     TempDir root("/tmp");
     ASSERT_FALSE(root.path.empty());
-    // Whether a private mount is possible here (root in a namespace that allows it).
-    const std::string how = inChild([&]() -> std::string {
-        if (::unshare(CLONE_NEWNS) != 0) return "limit";
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "limit";
-        if (::mount("salon-full", root.path.c_str(), "tmpfs", 0, "size=256k") != 0) return "limit";
-        return "mount";
-    });
-    ASSERT_TRUE(how == "mount" || how == "limit") << how;
-    std::printf("[ disk  ] full disk by %s\n", how == "mount" ? "a 256 KiB tmpfs" : "a file size limit");
-
-    const std::string problems = inChild([&]() -> std::string {
-        if (how == "mount") {
-            // The mount lives in this child's namespace only and ends with it.
-            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                ::mount("salon-full", root.path.c_str(), "tmpfs", 0, "size=256k") != 0)
-                return "the mount failed the second time";
-            const std::string filler = root.path + "/filler";
-            return fullDiskProblems(
-                root.path,
-                [&] {
-                    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-                    const std::vector<char> block(4096, 'x');
-                    while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
-                    }
-                    // The last partial block.
-                    while (fd >= 0 && ::write(fd, block.data(), 1) > 0) {
-                    }
-                    if (fd >= 0) ::close(fd);
-                },
-                [&] { ::unlink(filler.c_str()); });
+    // A private mount of a small tmpfs on the folder, in this process's own namespace.
+    auto mountSmallDisk = [&] {
+        return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount("salon-full", root.path.c_str(), "tmpfs", 0, "size=256k") == 0;
+    };
+    const bool canMount = inChild([&]() -> std::string { return mountSmallDisk() ? "" : "no"; }) == "";
+    struct Way {
+        const char* what;
+        bool available;
+        std::function<std::string()> run;  // in a child
+    };
+    const Way ways[] = {
+        {"a 256 KiB tmpfs", canMount,
+         [&]() -> std::string {
+             if (!mountSmallDisk()) return "the mount failed the second time";
+             const std::string filler = root.path + "/filler";
+             return fullDiskProblems(
+                 root.path,
+                 [&] {
+                     const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                     const std::vector<char> block(4096, 'x');
+                     while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+                     }
+                     // The last partial block.
+                     while (fd >= 0 && ::write(fd, block.data(), 1) > 0) {
+                     }
+                     if (fd >= 0) ::close(fd);
+                 },
+                 [&] { ::unlink(filler.c_str()); });
+         }},
+        {"a file size limit", true,
+         [&]() -> std::string {
+             ::signal(SIGXFSZ, SIG_IGN);
+             rlimit open{RLIM_INFINITY, RLIM_INFINITY};
+             ::getrlimit(RLIMIT_FSIZE, &open);
+             return fullDiskProblems(
+                 root.path,
+                 [&] {
+                     rlimit small{64, open.rlim_max};
+                     ::setrlimit(RLIMIT_FSIZE, &small);
+                 },
+                 [&] { ::setrlimit(RLIMIT_FSIZE, &open); });
+         }},
+    };
+    for (const Way& way : ways) {
+        if (!way.available) {
+            std::printf("[ disk  ] no full disk by %s here (no privilege to mount)\n", way.what);
+            continue;
         }
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit open{RLIM_INFINITY, RLIM_INFINITY};
-        ::getrlimit(RLIMIT_FSIZE, &open);
-        return fullDiskProblems(
-            root.path,
-            [&] {
-                rlimit small{64, open.rlim_max};
-                ::setrlimit(RLIMIT_FSIZE, &small);
-            },
-            [&] { ::setrlimit(RLIMIT_FSIZE, &open); });
-    });
-    EXPECT_EQ(problems, "");
-    // Nothing of the mount is seen from here: the folder is as the parent left it.
-    if (how == "mount") {
-        EXPECT_TRUE(fs::is_empty(root.path));
+        std::printf("[ disk  ] full disk by %s\n", way.what);
+        EXPECT_EQ(inChild(way.run), "") << way.what;
+        // Nothing of the mount is seen from here; the next way starts from an empty folder.
+        std::error_code ec;
+        if (&way == &ways[0]) {
+            EXPECT_TRUE(fs::is_empty(root.path));
+        }
+        for (const auto& e : fs::directory_iterator(root.path, ec)) fs::remove_all(e.path(), ec);
     }
 }

@@ -2,6 +2,9 @@
 // services a host can replace (the file store, the settings storage, the log sink).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -24,6 +27,13 @@
 using namespace eng;
 
 namespace {
+
+// This process's writable folder, removed when the test ends.
+std::string scratchDir() { return ::testing::TempDir() + "salon-host-test-" + std::to_string(::getpid()); }
+void removeScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(scratchDir(), ec);
+}
 
 // An application that counts what the host sends it and shows one sprite of a made
 // texture, so the shutdown has a texture to give back.
@@ -53,9 +63,12 @@ struct HostTest : ::testing::Test {
     void SetUp() override {
         g_counts = {};
         Application::setFactory([] { return std::make_unique<TestApp>(); });
-        assets::setWritableDir(::testing::TempDir() + "host-test");
+        assets::setWritableDir(scratchDir());
     }
-    void TearDown() override { Application::setFactory({}); }
+    void TearDown() override {
+        Application::setFactory({});
+        removeScratchDir();
+    }
 };
 
 TEST_F(HostTest, LaunchesOnTheFirstSurfaceAndShutsDownToNothing) {
@@ -143,7 +156,7 @@ public:
         }
         return it->second.substr(0, max);
     }
-    bool writeAtomic(const std::string& p, const void* bytes, size_t size) override {
+    bool writeAtomic(const std::string& p, const void* bytes, size_t size, std::string*) override {
         calls.push_back("write " + p);
         files[p].assign(static_cast<const char*>(bytes), size);
         return true;
@@ -199,7 +212,8 @@ TEST(FileStoreSeam, AssetsSettingsAndPicturesGoThroughTheHostsStore) {
 
     setFileStore(nullptr);  // back to the local file system
     assets::setRoots({});
-    assets::setWritableDir(::testing::TempDir() + "host-test");
+    assets::setWritableDir(scratchDir());
+    removeScratchDir();
 }
 
 // A storage that commits later, as a browser's store does.
@@ -215,8 +229,8 @@ public:
         }
         return l;
     }
-    void setAside(const char*) override { stored.clear(); }
-    bool commit(const std::string& text) override {
+    void setAside(const std::string&) override { stored.clear(); }
+    bool commit(const std::string& text, std::string&) override {
         pending = text;
         queued = true;
         return true;

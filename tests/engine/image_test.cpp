@@ -1,8 +1,11 @@
-// Pictures: PNG of every colour type and depth, TIFF (the samples' embedded textures and
-// hand-made files), refused sizes and truncated files, encoding, premultiplication, the
-// asset cache. The fixtures are built here byte by byte (stored deflate, plain strips).
+// Pictures: PNG of every colour type and depth, TIFF (hand-made files in both byte orders,
+// among them the layout particle designers embed, and the shared samples' embedded
+// textures where present), gzip inflation, refused sizes and truncated files, encoding,
+// premultiplication, the asset cache. The fixtures are built here byte by byte (stored
+// deflate, plain strips; gzip streams with zlib).
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -14,6 +17,8 @@
 #include "engine/image.h"
 #include "engine/log.h"
 #include "engine/plist.h"
+#include "gzip_bytes.h"
+#include "harness.h"
 
 namespace fs = std::filesystem;
 using eng::Image;
@@ -103,58 +108,92 @@ struct TiffLayout {
     uint16_t spp, bps, photometric;
     int extra;  // ExtraSamples value, -1 for none
     uint16_t orientation;
-    Bytes pixels;  // stored sample bytes, little-endian for 16-bit
+    Bytes pixels;  // stored sample bytes, in the file's byte order for 16-bit
+    bool bigEndian = false;  // "MM" rather than "II"
+    // As particle designers write their embedded textures: the pixels right after the
+    // header, the directory after them, with resolution and sample-format tags too.
+    bool designer = false;
 };
 
-// Little-endian TIFF, one uncompressed strip: header, directory, sample sizes, pixels, so
-// cutting the tail of the file cuts the pixels.
+// TIFF with one uncompressed strip. Plain layout: header, directory, its out-of-line
+// values, pixels, so cutting the tail of the file cuts the pixels. Designer layout:
+// header, pixels, directory, its out-of-line values.
 Bytes makeTiff(const TiffLayout& s) {
-    auto le16 = [](Bytes& b, uint32_t v) {
-        b.push_back(static_cast<uint8_t>(v));
-        b.push_back(static_cast<uint8_t>(v >> 8));
+    auto put16 = [&](Bytes& b, uint32_t v) {
+        const uint8_t hi = static_cast<uint8_t>(v >> 8), lo = static_cast<uint8_t>(v);
+        b.push_back(s.bigEndian ? hi : lo);
+        b.push_back(s.bigEndian ? lo : hi);
     };
-    auto le32 = [&](Bytes& b, uint32_t v) {
-        le16(b, v & 0xFFFF);
-        le16(b, v >> 16);
+    auto put32 = [&](Bytes& b, uint32_t v) {
+        put16(b, s.bigEndian ? v >> 16 : v & 0xFFFF);
+        put16(b, s.bigEndian ? v & 0xFFFF : v >> 16);
     };
     struct Entry {
         uint16_t tag, type;
         uint32_t count, value;
+        Bytes outOfLine;  // the value when it does not fit the entry
     };
-    const uint32_t entries = s.extra >= 0 ? 12 : 11;
-    const uint32_t bpsAt = 8 + 2 + 12 * entries + 4;
-    const uint32_t pixelsAt = bpsAt + (s.spp > 2 ? 2u * s.spp : 0u);
+    auto shorts = [&](uint16_t v, int n) {
+        Bytes b;
+        for (int i = 0; i < n; ++i) put16(b, v);
+        return b;
+    };
+    Bytes rational;
+    put32(rational, 72);
+    put32(rational, 1);
     std::vector<Entry> e = {
-        {256, 4, 1, s.width},
-        {257, 4, 1, s.height},
-        {258, 3, s.spp, s.spp <= 2 ? s.bps : bpsAt},
-        {259, 3, 1, 1},
-        {262, 3, 1, s.photometric},
-        {273, 4, 1, pixelsAt},
-        {274, 3, 1, s.orientation},
-        {277, 3, 1, s.spp},
-        {278, 4, 1, s.height},
-        {279, 4, 1, static_cast<uint32_t>(s.pixels.size())},
-        {284, 3, 1, 1},
+        {256, 4, 1, s.width, {}},
+        {257, 4, 1, s.height, {}},
+        {258, 3, s.spp, s.bps, s.spp > 2 ? shorts(s.bps, s.spp) : Bytes()},
+        {259, 3, 1, 1, {}},
+        {262, 3, 1, s.photometric, {}},
+        {273, 4, 1, 0, {}},  // the pixels' offset, set below
+        {274, 3, 1, s.orientation, {}},
+        {277, 3, 1, s.spp, {}},
+        {278, 4, 1, s.height, {}},
+        {279, 4, 1, static_cast<uint32_t>(s.pixels.size()), {}},
+        {284, 3, 1, 1, {}},
     };
-    if (s.extra >= 0) e.push_back({338, 3, 1, static_cast<uint32_t>(s.extra)});
-    Bytes t = {'I', 'I', 42, 0, 8, 0, 0, 0};
-    le16(t, entries);
+    if (s.extra >= 0) e.push_back({338, 3, 1, static_cast<uint32_t>(s.extra), {}});
+    if (s.designer) {
+        e.push_back({282, 5, 1, 0, rational});
+        e.push_back({283, 5, 1, 0, rational});
+        e.push_back({296, 3, 1, 2, {}});
+        e.push_back({339, 3, s.spp, 1, s.spp > 2 ? shorts(1, s.spp) : Bytes()});
+    }
+    std::sort(e.begin(), e.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+    const uint32_t paddedPixels = static_cast<uint32_t>(s.pixels.size() + s.pixels.size() % 2);
+    const uint32_t dirAt = s.designer ? 8 + paddedPixels : 8;
+    uint32_t valuesAt = dirAt + 2 + 12 * static_cast<uint32_t>(e.size()) + 4;
+    Bytes values;
+    for (Entry& x : e) {
+        if (x.outOfLine.empty()) continue;
+        x.value = valuesAt + static_cast<uint32_t>(values.size());
+        values.insert(values.end(), x.outOfLine.begin(), x.outOfLine.end());
+    }
+    for (Entry& x : e)
+        if (x.tag == 273) x.value = s.designer ? 8 : valuesAt + static_cast<uint32_t>(values.size());
+    Bytes t = s.bigEndian ? Bytes{'M', 'M', 0, 42} : Bytes{'I', 'I', 42, 0};
+    put32(t, dirAt);
+    if (s.designer) {
+        t.insert(t.end(), s.pixels.begin(), s.pixels.end());
+        t.resize(dirAt);
+    }
+    put16(t, static_cast<uint32_t>(e.size()));
     for (const Entry& x : e) {
-        le16(t, x.tag);
-        le16(t, x.type);
-        le32(t, x.count);
-        if (x.type == 3 && x.count == 1) {
-            le16(t, x.value);
-            le16(t, 0);
+        put16(t, x.tag);
+        put16(t, x.type);
+        put32(t, x.count);
+        if (x.type == 3 && x.count <= 2) {
+            put16(t, x.value);  // shorts sit in the field from its first byte
+            put16(t, x.count == 2 ? x.value : 0);
         } else {
-            le32(t, x.value);
+            put32(t, x.value);
         }
     }
-    le32(t, 0);
-    if (s.spp > 2)
-        for (int i = 0; i < s.spp; ++i) le16(t, s.bps);
-    t.insert(t.end(), s.pixels.begin(), s.pixels.end());
+    put32(t, 0);
+    t.insert(t.end(), values.begin(), values.end());
+    if (!s.designer) t.insert(t.end(), s.pixels.begin(), s.pixels.end());
     return t;
 }
 
@@ -345,6 +384,7 @@ TEST(ImagePng, EncodeRefusesInconsistentImages) {
 }
 
 TEST(ImageTiff, SampleTexturesDecodeStraight) {
+    SALON_REQUIRE_SAMPLE("particles");
     // zame_ex holds a raw TIFF, zame_duman-2 a gzip'd one (both 8-bit RGBA, straight alpha).
     struct Case {
         const char* sample;
@@ -370,6 +410,36 @@ TEST(ImageTiff, SampleTexturesDecodeStraight) {
         EXPECT_EQ(px(*img, c.x, c.y), c.pixel) << c.sample;
         EXPECT_TRUE(log.lines().empty());
     }
+}
+
+// The layout particle designers embed (big-endian, the pixels before the directory,
+// straight alpha, sizes that are not powers of two), raw and gzip'd in base64 as the files
+// hold it, and the same layout little-endian: every pixel as stored, not premultiplied.
+TEST(ImageTiff, DesignerExportsDecodeStraight) {
+    struct Case {
+        const char* name;
+        bool bigEndian, zipped;
+    };
+    const Image want = pattern(37, 23);
+    for (const Case& c : {Case{"big-endian", true, false}, Case{"big-endian, gzip'd", true, true},
+                          Case{"little-endian", false, false}}) {
+        const Bytes file = makeTiff({37, 23, 4, 8, 2, 2, 1, want.rgba, c.bigEndian, true});
+        ASSERT_EQ(Bytes(file.begin() + 8, file.begin() + 8 + long(want.rgba.size())), want.rgba) << c.name;
+        const Bytes stored = c.zipped ? salon::testing::gzipBytes(file) : file;
+        eng::LogCapture log;
+        const auto img = eng::image::decodeEmbedded(eng::plist::encodeBase64(stored.data(), stored.size()), c.name);
+        ASSERT_TRUE(img) << c.name << ": " << (log.lines().empty() ? "" : log.lines()[0].text);
+        EXPECT_TRUE(log.lines().empty()) << c.name;
+        EXPECT_EQ(img->width, 37);
+        EXPECT_EQ(img->height, 23);
+        EXPECT_FALSE(img->premultiplied);
+        EXPECT_EQ(img->rgba, want.rgba) << c.name;
+    }
+    // 16-bit samples are read in the file's byte order: 0x1234 is 18 (0x3412 would be 52).
+    const Bytes deep = makeTiff({1, 1, 3, 16, 2, -1, 1, {0x12, 0x34, 0xAB, 0xCD, 0x00, 0x01}, true, true});
+    const auto img = eng::image::decode(deep.data(), deep.size(), "16-bit big-endian");
+    ASSERT_TRUE(img);
+    EXPECT_EQ(px(*img, 0, 0), Bytes({0x12, 0xAB, 0x00, 255}));
 }
 
 TEST(ImageTiff, LayoutsAndOrientations) {
@@ -426,22 +496,46 @@ TEST(ImageTiff, RefusesHugeAndTruncated) {
     }
 }
 
-TEST(ImageGzip, InflatesWithinALimit) {
-    const auto raw = eng::plist::decodeBase64(embeddedTexture("zame_duman-2.plist"));
-    ASSERT_TRUE(raw);
-    const auto file = eng::image::gunzip(raw->data(), raw->size());
+// A whole gzip stream of `size` bytes inflates within a limit of exactly its size and is
+// refused one byte under it, cut short, or with its trailer's CRC or length damaged.
+void expectInflatesWithinItsSize(const Bytes& gz, size_t size) {
+    const auto file = eng::image::gunzip(gz.data(), gz.size());
     ASSERT_TRUE(file);
-    EXPECT_EQ(file->size(), 110650u);
-    EXPECT_FALSE(eng::image::gunzip(raw->data(), raw->size(), 100000));  // above the limit
-    EXPECT_FALSE(eng::image::gunzip(raw->data(), raw->size() - 10));     // cut short
-    Bytes damaged = *raw;
-    damaged[damaged.size() - 6] ^= 0x55;  // in the CRC trailer
-    EXPECT_FALSE(eng::image::gunzip(damaged.data(), damaged.size()));
+    EXPECT_EQ(file->size(), size);
+    EXPECT_TRUE(eng::image::gunzip(gz.data(), gz.size(), size));
+    EXPECT_FALSE(eng::image::gunzip(gz.data(), gz.size(), size - 1));
+    EXPECT_FALSE(eng::image::gunzip(gz.data(), gz.size() - 10));
+    EXPECT_FALSE(eng::image::gunzip(gz.data(), gz.size() / 2));
+    for (size_t at : {gz.size() - 6, gz.size() - 2}) {
+        Bytes damaged = gz;
+        damaged[at] ^= 0x55;
+        EXPECT_FALSE(eng::image::gunzip(damaged.data(), damaged.size())) << "damaged at " << at;
+    }
+}
+
+TEST(ImageGzip, InflatesWithinALimit) {
+    // A designer's texture as they embed it, gzip'd as zlib and the gzip program write it
+    // (the latter names the original file in the header).
+    const Bytes tiff = makeTiff({193, 139, 4, 8, 2, 2, 1, pattern(193, 139).rgba, true, true});
+    for (const char* name : {"", "texture.tiff"}) {
+        SCOPED_TRACE(name);
+        const Bytes gz = salon::testing::gzipBytes(tiff, name);
+        ASSERT_GT(gz.size(), 18u);
+        expectInflatesWithinItsSize(gz, tiff.size());
+        EXPECT_EQ(eng::image::gunzip(gz.data(), gz.size()), tiff);
+    }
     const Bytes notGzip(64, 0x41);
     EXPECT_FALSE(eng::image::gunzip(notGzip.data(), notGzip.size()));
     eng::LogCapture log;
     EXPECT_FALSE(eng::image::decodeEmbedded("not*base64", "tex"));
     EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST(ImageGzip, SampleStreamInflatesWithinALimit) {
+    SALON_REQUIRE_SAMPLE("particles");
+    const auto raw = eng::plist::decodeBase64(embeddedTexture("zame_duman-2.plist"));
+    ASSERT_TRUE(raw);
+    expectInflatesWithinItsSize(*raw, 110650);
 }
 
 TEST(ImagePremultiply, RoundsAndIsIdempotent) {

@@ -1,9 +1,8 @@
-// Particle systems: the lenient reader of emitter property lists (real sample files and
-// broken ones), the embedded picture chain, the simulation (rate, capacity, duration,
-// both modes against hand computation, determinism) and the node (position types,
-// one draw call per system, finished systems).
-#include <zlib.h>
-
+// Particle systems: the lenient reader of emitter property lists (our own whole exports in
+// tests/fixtures/particles, the shared real samples where they are present, broken files),
+// the embedded picture chain, the simulation (rate, capacity, duration, both modes against
+// hand computation, determinism) and the node (position types, one draw call per system,
+// finished systems).
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gzip_bytes.h"
 #include "recording_renderer.h"
 
 #include "engine/assets.h"
@@ -19,6 +19,7 @@
 #include "engine/image.h"
 #include "engine/layer.h"
 #include "engine/log.h"
+#include "engine/log_quote.h"
 #include "engine/particles.h"
 #include "engine/plist.h"
 #include "engine/random.h"
@@ -26,15 +27,22 @@
 
 using namespace eng;
 namespace fs = std::filesystem;
+using salon::testing::gzipBytes;
 
 namespace {
 
 constexpr float kDt = 1.0f / 60;
-const char* const kSamples[] = {"zame_duman-2.plist", "zame_dust.plist", "zame_ex.plist",
-                                "zame_fire.plist", "zame_hyperflash.plist", "zame_sun.plist"};
+// Our own definitions in the samples' shape (tests/fixtures/particles/generate.py writes
+// them): puff a gzip'd TIFF, spark a raw TIFF in wrapped base64, glow a gzip'd PNG, dust
+// a raw PNG; flame and flash only name a picture that is not there; flash is radial.
+const char* const kFixtures[] = {"dust.plist", "flame.plist", "flash.plist",
+                                 "glow.plist", "puff.plist",  "spark.plist"};
 
 std::string samplePath(const std::string& name) {
     return salon::testing::samplesDir() + "/particles/" + name;
+}
+std::string fixturePath(const std::string& name) {
+    return salon::testing::fixturesDir() + "/particles/" + name;
 }
 
 std::string readFile(const std::string& path) {
@@ -44,10 +52,29 @@ std::string readFile(const std::string& path) {
     return ss.str();
 }
 
-PlistDict sampleDict(const std::string& name) {
-    std::optional<PlistDict> d = plist::parseDict(readFile(samplePath(name)), name.c_str());
-    EXPECT_TRUE(d) << name;
+PlistDict dictAt(const std::string& path) {
+    std::optional<PlistDict> d = plist::parseDict(readFile(path), path.c_str());
+    EXPECT_TRUE(d) << path;
     return d ? *d : PlistDict();
+}
+PlistDict sampleDict(const std::string& name) { return dictAt(samplePath(name)); }
+PlistDict fixtureDict(const std::string& name) { return dictAt(fixturePath(name)); }
+
+// The picture the fixtures embed, straight alpha: pixel(x, y, w, h) of generate.py.
+Image fixturePicture(int w, int h) {
+    Image img;
+    img.width = w;
+    img.height = h;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int dx = 2 * x - (w - 1), dy = 2 * y - (h - 1);
+            const int d2 = dx * dx * h * h + dy * dy * w * w;
+            img.rgba.push_back(255);
+            img.rgba.push_back(static_cast<uint8_t>(128 + 127 * x / (w - 1)));
+            img.rgba.push_back(static_cast<uint8_t>(255 - 255 * y / (h - 1)));
+            img.rgba.push_back(static_cast<uint8_t>(std::max(0, 255 - 255 * d2 / (w * w * h * h))));
+        }
+    return img;
 }
 
 size_t warningsAndErrors(const LogCapture& log) {
@@ -75,20 +102,6 @@ void run(ParticleEmitter& e, int steps, Vec2 origin = {}) {
     for (int i = 0; i < steps; ++i) e.step(kDt, origin);
 }
 
-std::vector<uint8_t> gzipBytes(const std::vector<uint8_t>& in) {
-    z_stream zs{};
-    EXPECT_EQ(deflateInit2(&zs, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
-    std::vector<uint8_t> out(deflateBound(&zs, static_cast<uLong>(in.size())) + 64);
-    zs.next_in = const_cast<Bytef*>(in.data());
-    zs.avail_in = static_cast<uInt>(in.size());
-    zs.next_out = out.data();
-    zs.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
-}
-
 std::string base64(const std::vector<uint8_t>& bytes) { return plist::encodeBase64(bytes.data(), bytes.size()); }
 
 Image checker(int w, int h) {
@@ -109,7 +122,7 @@ Image checker(int w, int h) {
 
 // --- reading the settings -----------------------------------------------------------------
 
-struct SampleCase {
+struct FileCase {
     const char* file;
     EmitterMode mode;
     int maxParticles;
@@ -118,8 +131,64 @@ struct SampleCase {
     bool embedded;
 };
 
+// A whole export reads without a warning, with its settings as written.
+void expectReadsAsWritten(const std::string& path, const FileCase& c) {
+    SCOPED_TRACE(c.file);
+    LogCapture log;
+    const std::optional<ParticleConfig> cfg = particles::parseConfig(dictAt(path), c.file);
+    ASSERT_TRUE(cfg);
+    EXPECT_EQ(warningsAndErrors(log), 0u);
+    EXPECT_EQ(cfg->mode, c.mode);
+    EXPECT_EQ(cfg->maxParticles, c.maxParticles);
+    EXPECT_EQ(cfg->blend, c.blend);
+    EXPECT_FLOAT_EQ(cfg->duration, c.duration);
+    EXPECT_TRUE(cfg->yCoordFlipped);
+    EXPECT_GE(cfg->lifespan, ParticleConfig::kMinLifespan);
+    EXPECT_FLOAT_EQ(cfg->emissionRate, cfg->maxParticles / cfg->lifespan);
+    EXPECT_EQ(!cfg->textureImageData.empty(), c.embedded);
+    EXPECT_FALSE(cfg->textureFileName.empty());
+}
+
+TEST(ParticleConfigRead, EveryFixtureFileReadsWithItsSettings) {
+    const FileCase cases[] = {
+        {"dust.plist", EmitterMode::Gravity, 150, {770, 771}, 0.1f, true},
+        {"flame.plist", EmitterMode::Gravity, 500, {770, 1}, -1, false},
+        {"flash.plist", EmitterMode::Radial, 10, {1, 1}, 0.2f, false},
+        {"glow.plist", EmitterMode::Gravity, 1500, {770, 772}, -1, true},
+        {"puff.plist", EmitterMode::Gravity, 600, {1, 771}, 0.2f, true},
+        {"spark.plist", EmitterMode::Gravity, 300, {1, 772}, 0.5f, true},
+    };
+    for (const FileCase& c : cases) expectReadsAsWritten(fixturePath(c.file), c);
+    // flame writes numbers as strings and integers and keeps radial-mode keys it does not use.
+    const std::optional<ParticleConfig> flame = particles::parseConfig(fixtureDict("flame.plist"), "flame");
+    ASSERT_TRUE(flame);
+    EXPECT_FLOAT_EQ(flame->gravity.y, 650.5f);
+    EXPECT_FLOAT_EQ(flame->tangentialAcceleration, 144.5f);
+    EXPECT_FLOAT_EQ(flame->tangentialAccelVariance, 92);
+    EXPECT_FLOAT_EQ(flame->speedVariance, 190);
+    EXPECT_FLOAT_EQ(flame->rotatePerSecond, 270);
+    EXPECT_EQ(flame->sourcePosition, Vec2(160, 240));
+    EXPECT_EQ(flame->drawBlend(), (BlendFunc{1, 1}));  // SRC_ALPHA on premultiplied -> ONE
+    const std::optional<ParticleConfig> flash = particles::parseConfig(fixtureDict("flash.plist"), "flash");
+    ASSERT_TRUE(flash);
+    EXPECT_FLOAT_EQ(flash->maxRadius, 4);
+    EXPECT_FLOAT_EQ(flash->maxRadiusVariance, 4);
+    EXPECT_FLOAT_EQ(flash->startColorVariance.a, 0.25f);
+    EXPECT_FLOAT_EQ(flash->finishColor.a, 0);
+    // puff has no canvas position, a spawn box and spin.
+    const std::optional<ParticleConfig> puff = particles::parseConfig(fixtureDict("puff.plist"), "puff");
+    ASSERT_TRUE(puff);
+    EXPECT_EQ(puff->sourcePosition, Vec2(0, 0));
+    EXPECT_EQ(puff->sourcePositionVariance, Vec2(24, 24));
+    EXPECT_FLOAT_EQ(puff->rotationEnd, 180);
+    EXPECT_FLOAT_EQ(puff->rotationEndVariance, 120);
+    EXPECT_FLOAT_EQ(puff->finishColorVariance.a, 1);
+    EXPECT_FLOAT_EQ(puff->lifespan, 0.05f);
+}
+
 TEST(ParticleConfigRead, EverySampleFileReadsWithItsSettings) {
-    const SampleCase cases[] = {
+    SALON_REQUIRE_SAMPLE("particles");
+    const FileCase cases[] = {
         {"zame_duman-2.plist", EmitterMode::Gravity, 2000, {1, 771}, 0.2f, true},
         {"zame_dust.plist", EmitterMode::Gravity, 150, {770, 771}, 0.1f, false},
         {"zame_ex.plist", EmitterMode::Gravity, 343, {1, 772}, 0.5f, true},
@@ -127,22 +196,7 @@ TEST(ParticleConfigRead, EverySampleFileReadsWithItsSettings) {
         {"zame_hyperflash.plist", EmitterMode::Radial, 10, {1, 1}, 0.2f, false},
         {"zame_sun.plist", EmitterMode::Gravity, 2000, {770, 772}, -1, false},
     };
-    for (const SampleCase& c : cases) {
-        SCOPED_TRACE(c.file);
-        LogCapture log;
-        const std::optional<ParticleConfig> cfg = particles::parseConfig(sampleDict(c.file), c.file);
-        ASSERT_TRUE(cfg);
-        EXPECT_EQ(warningsAndErrors(log), 0u);
-        EXPECT_EQ(cfg->mode, c.mode);
-        EXPECT_EQ(cfg->maxParticles, c.maxParticles);
-        EXPECT_EQ(cfg->blend, c.blend);
-        EXPECT_FLOAT_EQ(cfg->duration, c.duration);
-        EXPECT_TRUE(cfg->yCoordFlipped);
-        EXPECT_GE(cfg->lifespan, ParticleConfig::kMinLifespan);
-        EXPECT_FLOAT_EQ(cfg->emissionRate, cfg->maxParticles / cfg->lifespan);
-        EXPECT_EQ(!cfg->textureImageData.empty(), c.embedded);
-        EXPECT_FALSE(cfg->textureFileName.empty());
-    }
+    for (const FileCase& c : cases) expectReadsAsWritten(samplePath(c.file), c);
     // Values spot-checked against the files.
     const std::optional<ParticleConfig> fire = particles::parseConfig(sampleDict("zame_fire.plist"), "fire");
     ASSERT_TRUE(fire);
@@ -193,6 +247,36 @@ TEST(ParticleConfigRead, NumbersAreLenientAcrossTypes) {
     EXPECT_EQ(c->angle, 0);
 }
 
+// Files of the designer's first versions name the emitter type `particleType`: a swirl
+// (radii and a turn rate, nothing for gravity mode) with particleType 1 is radial. The
+// newer key wins where both are present.
+TEST(ParticleConfigRead, OlderParticleTypeKeyNamesTheMode) {
+    struct Case {
+        const char* name;
+        std::optional<double> particleType, emitterType;
+        EmitterMode want;
+    };
+    const Case cases[] = {
+        {"particleType 1 alone", 1.0, std::nullopt, EmitterMode::Radial},
+        {"particleType 0 alone", 0.0, std::nullopt, EmitterMode::Gravity},
+        {"emitterType wins", 1.0, 0.0, EmitterMode::Gravity},
+        {"neither", std::nullopt, std::nullopt, EmitterMode::Gravity},
+    };
+    for (const Case& k : cases) {
+        PlistDict d = baseDict();
+        d.set("maxRadius", PlistValue::real(135.79));
+        d.set("minRadius", PlistValue::real(3.16));
+        d.set("rotatePerSecond", PlistValue::real(234.47));
+        if (k.particleType) d.set("particleType", PlistValue::real(*k.particleType));
+        if (k.emitterType) d.set("emitterType", PlistValue::real(*k.emitterType));
+        LogCapture log;
+        const std::optional<ParticleConfig> c = particles::parseConfig(d, k.name);
+        ASSERT_TRUE(c) << k.name;
+        EXPECT_EQ(c->mode, k.want) << k.name;
+        EXPECT_EQ(warningsAndErrors(log), 0u) << k.name;
+    }
+}
+
 struct BrokenKey {
     const char* name;
     const char* key;
@@ -227,6 +311,7 @@ TEST(ParticleConfigRead, UnusableValuesAreAbsentWithOneWarningNamingTheKey) {
         SCOPED_TRACE(bc.name);
         PlistDict d = baseDict();
         d.set(bc.key, bc.value);
+        FaultLog::forgetReported();  // each case reports afresh under the same file name
         LogCapture log;
         const std::optional<ParticleConfig> c = particles::parseConfig(d, "broken.plist");
         ASSERT_TRUE(c);
@@ -251,6 +336,7 @@ TEST(ParticleConfigRead, CapacityAboveZeroIsRequired) {
         PlistDict d;
         if (value) d.set("maxParticles", *value);
         d.set("speed", PlistValue::real(10));
+        FaultLog::forgetReported();
         LogCapture log;
         EXPECT_FALSE(particles::parseConfig(d, "empty.plist"));
         EXPECT_EQ(warningsAndErrors(log), 1u);
@@ -290,7 +376,33 @@ TEST(ParticleConfigRead, BlendFactorsDrawnWithPremultipliedTextures) {
 
 // --- the embedded picture -----------------------------------------------------------------
 
+// Every embedded picture of the fixtures decodes to the picture generate.py drew,
+// premultiplied: a gzip'd big-endian TIFF, a raw one in base64 wrapped over lines, a
+// gzip'd PNG and a raw one; sizes need not be powers of two.
+TEST(ParticleImage, FixturePicturesDecodePremultipliedPixelForPixel) {
+    struct Case {
+        const char* file;
+        int width, height;
+    };
+    const Case cases[] = {{"puff.plist", 37, 23}, {"spark.plist", 24, 24}, {"glow.plist", 19, 19}, {"dust.plist", 12, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        LogCapture log;
+        const std::optional<Image> img =
+            particles::decodeEmbeddedImage(fixtureDict(c.file).stringOr("textureImageData"), c.file);
+        ASSERT_TRUE(img);
+        EXPECT_EQ(warningsAndErrors(log), 0u);
+        ASSERT_EQ(img->width, c.width);
+        ASSERT_EQ(img->height, c.height);
+        EXPECT_TRUE(img->premultiplied);
+        Image want = fixturePicture(c.width, c.height);
+        want.premultiply();
+        EXPECT_EQ(img->rgba, want.rgba);
+    }
+}
+
 TEST(ParticleImage, SampleTiffsDecodeWithAndWithoutGzip) {
+    SALON_REQUIRE_SAMPLE("particles");
     struct Case {
         const char* file;
         int width, height;
@@ -334,14 +446,23 @@ TEST(ParticleImage, PngEmbeddedPlainOrGzipped) {
 }
 
 TEST(ParticleImage, DamagedPicturesAreRefusedWithOneLine) {
-    const std::string duman = sampleDict("zame_duman-2.plist").stringOr("textureImageData");
-    const std::string ex = sampleDict("zame_ex.plist").stringOr("textureImageData");
+    const std::string puff = fixtureDict("puff.plist").stringOr("textureImageData");
+    const std::optional<std::vector<uint8_t>> gz = plist::decodeBase64(puff);  // gzip'd TIFF
+    const std::optional<std::vector<uint8_t>> tiff =  // raw TIFF, its directory after the pixels
+        plist::decodeBase64(fixtureDict("spark.plist").stringOr("textureImageData"));
+    ASSERT_TRUE(gz && tiff);
+    ASSERT_EQ(tiff->size(), 8u + 24 * 24 * 4 + 2 + 16 * 12 + 4 + 32);
+    auto cut = [](const std::vector<uint8_t>& b, size_t keep) {
+        return base64(std::vector<uint8_t>(b.begin(), b.begin() + long(keep)));
+    };
     const std::vector<uint8_t> zeros((size_t{20} << 20), 0);  // inflates beyond the cap
     const std::vector<uint8_t> png = image::encodePng(checker(4, 4));
     const std::pair<const char*, std::string> cases[] = {
-        {"truncated gzip'd base64", duman.substr(0, duman.size() / 2)},
-        {"truncated raw TIFF", ex.substr(0, ex.size() / 3 * 2)},
-        {"truncated by one character", duman.substr(0, duman.size() - 5)},
+        {"truncated gzip stream", cut(*gz, gz->size() / 2)},
+        {"gzip stream without its trailer", cut(*gz, gz->size() - 8)},
+        {"raw TIFF cut in its pixels", cut(*tiff, 8 + 24 * 24 * 2)},
+        {"raw TIFF cut in its directory", cut(*tiff, 8 + 24 * 24 * 4 + 60)},
+        {"base64 cut inside a quad", puff.substr(0, puff.size() - 5)},
         {"not base64", "@@@@"},
         {"gzip bomb", base64(gzipBytes(zeros))},
         {"just over the cap", base64(gzipBytes(std::vector<uint8_t>(particles::kMaxInflatedBytes + 1, 0)))},
@@ -455,27 +576,42 @@ TEST(ParticleEmitterSim, StopStartAndReset) {
     EXPECT_FALSE(b.isActive());
 }
 
+// Every fixture, in both modes, bursts and endless ones: the same seed gives the same
+// particles at every moment, another seed others.
 TEST(ParticleEmitterSim, SameSeedSameParticles) {
-    ParticleConfig c = *particles::parseConfig(sampleDict("zame_fire.plist"), "fire");
-    c.sourcePositionVariance = {20, 10};
-    auto runWith = [&](uint32_t seed) {
-        random::seed(seed);
-        ParticleEmitter e = makeEmitter(c);
-        run(e, 90, {5, 7});
-        return e.particles();
-    };
-    const std::vector<Particle> a = runWith(11), b = runWith(11), other = runWith(12);
-    ASSERT_EQ(a.size(), b.size());
-    ASSERT_GT(a.size(), 100u);
-    for (size_t i = 0; i < a.size(); ++i) {
-        ASSERT_EQ(a[i].pos, b[i].pos) << i;
-        ASSERT_EQ(a[i].velocity, b[i].velocity) << i;
-        ASSERT_EQ(a[i].size, b[i].size) << i;
-        ASSERT_EQ(a[i].rotation, b[i].rotation) << i;
-        ASSERT_EQ(a[i].color.a, b[i].color.a) << i;
-        ASSERT_EQ(a[i].life, b[i].life) << i;
+    for (const char* file : kFixtures) {
+        SCOPED_TRACE(file);
+        std::optional<ParticleConfig> c = particles::parseConfig(fixtureDict(file), file);
+        ASSERT_TRUE(c);
+        c->sourcePositionVariance = {20, 10};
+        // The live particles every 10 steps over 1.5 s (a burst's last ones die in it).
+        auto runWith = [&](uint32_t seed) {
+            random::seed(seed);
+            ParticleEmitter e = makeEmitter(*c);
+            std::vector<std::vector<Particle>> shots;
+            for (int i = 0; i < 9; ++i) {
+                run(e, 10, {5, 7});
+                shots.push_back(e.particles());
+            }
+            return shots;
+        };
+        const auto a = runWith(11), b = runWith(11), other = runWith(12);
+        ASSERT_FALSE(a[0].empty());
+        for (size_t shot = 0; shot < a.size(); ++shot) {
+            ASSERT_EQ(a[shot].size(), b[shot].size()) << shot;
+            for (size_t i = 0; i < a[shot].size(); ++i) {
+                const Particle &p = a[shot][i], &q = b[shot][i];
+                ASSERT_EQ(p.pos, q.pos) << shot << " " << i;
+                ASSERT_EQ(p.velocity, q.velocity) << shot << " " << i;
+                ASSERT_EQ(p.size, q.size) << shot << " " << i;
+                ASSERT_EQ(p.rotation, q.rotation) << shot << " " << i;
+                ASSERT_EQ(p.color.a, q.color.a) << shot << " " << i;
+                ASSERT_EQ(p.life, q.life) << shot << " " << i;
+            }
+        }
+        ASSERT_FALSE(other[0].empty());
+        EXPECT_NE(a[0][0].pos, other[0][0].pos);
     }
-    EXPECT_NE(a[0].pos, other[0].pos);
 }
 
 TEST(ParticleEmitterSim, GravityModeMatchesHandComputation) {
@@ -547,18 +683,24 @@ TEST(ParticleEmitterSim, RadialModeMatchesHandComputation) {
     EXPECT_NEAR(old.pos.y, -60 * std::sin(75 * kRad), 1e-3);
 }
 
-TEST(ParticleEmitterSim, RadialSampleShrinksTowardsItsCentre) {
-    // hyperflash: radius 3 +- 3 at birth, 0 at death, no turning: every particle keeps its
-    // direction and its distance falls linearly with age.
+// A radial file with a death radius of 0 and no turning: every particle keeps its direction
+// and its distance falls linearly with age from its birth radius (maxRadius +- variance).
+void expectShrinksTowardsItsCentre(const std::optional<ParticleConfig>& c) {
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->mode, EmitterMode::Radial);
+    ASSERT_EQ(c->minRadius, 0);
+    ASSERT_EQ(c->minRadiusVariance, 0);
+    ASSERT_EQ(c->rotatePerSecond, 0);
+    ASSERT_EQ(c->rotatePerSecondVariance, 0);
     random::seed(21);
-    ParticleEmitter e = makeEmitter(*particles::parseConfig(sampleDict("zame_hyperflash.plist"), "flash"));
-    run(e, 2);  // 53 per second: the first is born in the second step
+    ParticleEmitter e = makeEmitter(*c);
+    run(e, 2);  // about 53 per second: the first is born in the second step
     ASSERT_GT(e.count(), 0u);
     const std::vector<Particle> born = e.particles();
     run(e, 3);
     size_t followed = 0;
     for (const Particle& b : born) {
-        EXPECT_LE(b.pos.length(), 6.0f + 1e-4f);
+        EXPECT_LE(b.pos.length(), c->maxRadius + c->maxRadiusVariance + 1e-4f);
         for (const Particle& p : e.particles()) {
             if (p.life != b.life || p.radius0 != b.radius0) continue;
             ++followed;
@@ -569,6 +711,15 @@ TEST(ParticleEmitterSim, RadialSampleShrinksTowardsItsCentre) {
         }
     }
     EXPECT_GT(followed, 0u);
+}
+
+TEST(ParticleEmitterSim, RadialFileShrinksTowardsItsCentre) {
+    expectShrinksTowardsItsCentre(particles::parseConfig(fixtureDict("flash.plist"), "flash"));
+}
+
+TEST(ParticleEmitterSim, RadialSampleShrinksTowardsItsCentre) {
+    SALON_REQUIRE_SAMPLE("particles");
+    expectShrinksTowardsItsCentre(particles::parseConfig(sampleDict("zame_hyperflash.plist"), "hyperflash"));
 }
 
 TEST(ParticleEmitterSim, SizeColourAndSpinMoveLinearlyOverLife) {
@@ -613,8 +764,30 @@ class ParticleSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ParticleSystem::clearCache();
-        assets::setRoots({salon::testing::samplesDir() + "/particles"});
+        assets::setRoots({salon::testing::fixturesDir() + "/particles"});
         h_.log().clear();
+    }
+    // Files are looked up among the shared samples instead.
+    static void useSamples() { assets::setRoots({salon::testing::samplesDir() + "/particles"}); }
+
+    // Each file creates a system that runs within its capacity; `sizes` lists the size of
+    // every file's picture (the built-in dot is 32 x 32).
+    void expectEachCreatesAndRuns(const std::vector<std::tuple<const char*, int, int>>& sizes) {
+        for (const auto& [file, width, height] : sizes) {
+            SCOPED_TRACE(file);
+            ParticleSystem* ps = ParticleSystem::create(file);
+            ASSERT_NE(ps, nullptr);
+            ASSERT_NE(ps->texture(), nullptr);
+            EXPECT_EQ(ps->texture()->width(), width);
+            EXPECT_EQ(ps->texture()->height(), height);
+            size_t peak = 0;
+            for (int i = 0; i < 120; ++i) {
+                ps->update(kDt);
+                ASSERT_LE(ps->particleCount(), ps->capacity());
+                peak = std::max(peak, ps->particleCount());
+            }
+            EXPECT_GT(peak, 0u);
+        }
     }
     void TearDown() override { ParticleSystem::clearCache(); }
 
@@ -631,35 +804,48 @@ protected:
     salon::testing::Harness h_;
 };
 
+// Embedded pictures become textures of their own size; the pictures flame and flash name
+// are not beside them, so those draw the built-in dot after one line each (once in a run,
+// however often a file asks for them).
+TEST_F(ParticleSystemTest, EveryFixtureCreatesAndRuns) {
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(salon::testing::fixturesDir() + "/particles"))
+        files += entry.path().extension() == ".plist";
+    EXPECT_EQ(files, std::size(kFixtures));  // a new fixture joins the list of every-file tests
+    expectEachCreatesAndRuns({{"dust.plist", 12, 10},
+                              {"flame.plist", 32, 32},
+                              {"flash.plist", 32, 32},
+                              {"glow.plist", 19, 19},
+                              {"puff.plist", 37, 23},
+                              {"spark.plist", 24, 24}});
+    ParticleSystem::clearCache();
+    ParticleSystem* flame = ParticleSystem::create("flame.plist");
+    ASSERT_NE(flame, nullptr);
+    EXPECT_EQ(flame->texture()->width(), 32);
+    EXPECT_EQ(h_.log().count("flame.png"), 1u);
+    EXPECT_EQ(h_.log().count("flash.png"), 1u);
+    EXPECT_EQ(warningsAndErrors(h_.log()), 2u);
+}
+
 TEST_F(ParticleSystemTest, EverySampleCreatesAndRuns) {
-    for (const char* file : kSamples) {
-        SCOPED_TRACE(file);
-        ParticleSystem* ps = ParticleSystem::create(file);
-        ASSERT_NE(ps, nullptr);
-        ASSERT_NE(ps->texture(), nullptr);
-        for (int i = 0; i < 120; ++i) {
-            ps->update(kDt);
-            ASSERT_LE(ps->particleCount(), ps->capacity());
-        }
-    }
-    // Embedded pictures become textures of their own size; the samples' other pictures
-    // are not beside them, so those draw the built-in dot after one line each.
-    ParticleSystem* duman = ParticleSystem::create("zame_duman-2.plist");
-    ASSERT_NE(duman, nullptr);
-    EXPECT_EQ(duman->texture()->width(), 193);
-    EXPECT_EQ(duman->texture()->height(), 139);
-    EXPECT_EQ(ParticleSystem::create("zame_ex.plist")->texture()->width(), 64);
-    h_.log().clear();
+    SALON_REQUIRE_SAMPLE("particles");
+    useSamples();
+    expectEachCreatesAndRuns({{"zame_duman-2.plist", 193, 139},
+                              {"zame_dust.plist", 32, 32},
+                              {"zame_ex.plist", 64, 64},
+                              {"zame_fire.plist", 32, 32},
+                              {"zame_hyperflash.plist", 32, 32},
+                              {"zame_sun.plist", 32, 32}});
     ParticleSystem::clearCache();
     ParticleSystem* fire = ParticleSystem::create("zame_fire.plist");
     ASSERT_NE(fire, nullptr);
-    EXPECT_GE(h_.log().count("fire.png"), 1u);
+    EXPECT_EQ(h_.log().count("fire.png"), 1u);
     EXPECT_EQ(fire->texture()->width(), 32);
 }
 
 TEST_F(ParticleSystemTest, FilesAreParsedOncePerName) {
-    ParticleSystem* a = ParticleSystem::create("zame_duman-2.plist");
-    ParticleSystem* b = ParticleSystem::create("zame_duman-2.plist");
+    ParticleSystem* a = ParticleSystem::create("puff.plist");
+    ParticleSystem* b = ParticleSystem::create("puff.plist");
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->texture(), b->texture());  // one upload, and bursts of one file batch
     EXPECT_EQ(&a->config(), &b->config());
@@ -674,7 +860,7 @@ TEST_F(ParticleSystemTest, MissingAndBrokenFilesRefuseWithALine) {
     }
     {
         LogCapture log;
-        EXPECT_EQ(ParticleSystem::create("../particles/zame_fire.plist"), nullptr);
+        EXPECT_EQ(ParticleSystem::create("../particles/flame.plist"), nullptr);
         EXPECT_GE(warningsAndErrors(log), 1u);
     }
     ParticleConfig bad = plainConfig();
@@ -684,12 +870,15 @@ TEST_F(ParticleSystemTest, MissingAndBrokenFilesRefuseWithALine) {
     EXPECT_EQ(warningsAndErrors(log), 1u);
 }
 
-// A whole file as text, from the keys of a sample with some replaced.
-std::string fileWith(const std::string& sample, const std::string& key, const std::string& valueXml) {
-    std::string xml = readFile(samplePath(sample));
+// A whole file as text, from the keys of a fixture with one value replaced.
+std::string fileWith(const std::string& fixture, const std::string& key, const std::string& valueXml) {
+    std::string xml = readFile(fixturePath(fixture));
     const std::string k = "<key>" + key + "</key>";
     const size_t at = xml.find(k);
-    if (at == std::string::npos) return xml;
+    if (at == std::string::npos) {
+        ADD_FAILURE() << fixture << " has no key " << key;
+        return xml;
+    }
     const size_t start = xml.find('<', at + k.size());
     size_t end = xml.find('>', start);
     if (xml[end - 1] != '/') {
@@ -707,7 +896,8 @@ TEST_F(ParticleSystemTest, BrokenFilesLoadOrRefuseWithOneLineNeverCrash) {
     std::ofstream(root / "ok.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
     assets::setRoots({root.string()});
 
-    const std::string duman = sampleDict("zame_duman-2.plist").stringOr("textureImageData");
+    const std::string puff = fixtureDict("puff.plist").stringOr("textureImageData");  // gzip'd TIFF
+    const size_t whole = puff.size() / 8 * 4;  // about half, whole base64 quads
     const std::vector<uint8_t> zeros((size_t{20} << 20), 0);
     struct Case {
         const char* name;
@@ -717,21 +907,23 @@ TEST_F(ParticleSystemTest, BrokenFilesLoadOrRefuseWithOneLineNeverCrash) {
         bool withFile = true;  // the picture file name is usable
     };
     const Case cases[] = {
-        {"string placeholder", fileWith("zame_fire.plist", "gravityx", "<string>__grav_x__</string>"), true, 1},
-        {"array for a number", fileWith("zame_fire.plist", "speed", "<array/>"), true, 1},
+        {"string placeholder", fileWith("flame.plist", "gravityx", "<string>__grav_x__</string>"), true, 1},
+        {"array for a number", fileWith("flame.plist", "speed", "<array/>"), true, 1},
         // Real files with zero life exist: clamped, no complaint.
-        {"zero lifespan", fileWith("zame_fire.plist", "particleLifespan", "<real>0</real>"), true, 0},
+        {"zero lifespan", fileWith("flame.plist", "particleLifespan", "<real>0</real>"), true, 0},
         // Present but empty: the file name is used.
-        {"empty texture data", fileWith("zame_dust.plist", "textureImageData", "<string></string>"), true, 0},
-        {"empty texture data, no file", fileWith("zame_dust.plist", "textureImageData", "<string>\n\t</string>"),
+        {"empty texture data", fileWith("dust.plist", "textureImageData", "<string></string>"), true, 0},
+        {"empty texture data, no file", fileWith("dust.plist", "textureImageData", "<string>\n\t</string>"),
          true, 1, false},
-        {"truncated base64", fileWith("zame_duman-2.plist", "textureImageData",
-                                      "<string>" + duman.substr(0, 3001) + "</string>"), true, 1},
-        {"truncated base64, no file", fileWith("zame_duman-2.plist", "textureImageData",
-                                               "<string>" + duman.substr(0, 3000) + "</string>"), true, 1, false},
-        {"gzip bomb", fileWith("zame_duman-2.plist", "textureImageData",
+        // Not base64 (a broken quad): one line, then the file name.
+        {"truncated base64", fileWith("puff.plist", "textureImageData",
+                                      "<string>" + puff.substr(0, whole + 1) + "</string>"), true, 1},
+        // Base64, but of half a gzip stream: one line, then the dot.
+        {"truncated base64, no file", fileWith("puff.plist", "textureImageData",
+                                               "<string>" + puff.substr(0, whole) + "</string>"), true, 1, false},
+        {"gzip bomb", fileWith("puff.plist", "textureImageData",
                                "<string>" + base64(gzipBytes(zeros)) + "</string>"), true, 1},
-        {"no capacity", fileWith("zame_sun.plist", "maxParticles", "<integer>0</integer>"), false, 1},
+        {"no capacity", fileWith("glow.plist", "maxParticles", "<integer>0</integer>"), false, 1},
         {"not a plist", "<html>", false, 1},
     };
     for (const Case& c : cases) {
@@ -754,18 +946,16 @@ TEST_F(ParticleSystemTest, BrokenFilesLoadOrRefuseWithOneLineNeverCrash) {
 }
 
 TEST_F(ParticleSystemTest, UnfilledRealPlaceholderNeverCrashes) {
-    // A real export holds <real>__grav_x__</real>. The property-list reader refuses the
-    // whole document on it today (one line); once it keeps such text as a string, the
-    // particle reader takes it as absent with one warning naming the key.
-    const std::string xml = fileWith("zame_fire.plist", "gravityx", "<real>__grav_x__</real>");
+    // A real export holds <real>__grav_x__</real>: the property list keeps the text as a
+    // string, and the particle reader takes the key as absent with one warning naming it.
+    const std::string xml = fileWith("flame.plist", "gravityx", "<real>__grav_x__</real>");
     LogCapture log;
     std::optional<PlistDict> dict = plist::parseDict(xml, "placeholder.plist");
-    std::optional<ParticleConfig> cfg;
-    if (dict) cfg = particles::parseConfig(*dict, "placeholder.plist");
-    if (cfg) {
-        EXPECT_EQ(cfg->gravity.x, 0);
-        EXPECT_EQ(log.count("gravityx"), 1u);
-    }
+    ASSERT_TRUE(dict);
+    std::optional<ParticleConfig> cfg = particles::parseConfig(*dict, "placeholder.plist");
+    ASSERT_TRUE(cfg);
+    EXPECT_EQ(cfg->gravity.x, 0);
+    EXPECT_EQ(log.count("gravityx"), 1u);
     EXPECT_EQ(warningsAndErrors(log), 1u);
 }
 
@@ -774,7 +964,7 @@ TEST_F(ParticleSystemTest, TextureFileIsFoundBesideThePlist) {
     fs::create_directories(root / "fx");
     const std::vector<uint8_t> png = image::encodePng(checker(6, 9));
     std::ofstream(root / "fx" / "spark.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
-    std::string xml = fileWith("zame_fire.plist", "textureFileName", "<string>spark.png</string>");
+    std::string xml = fileWith("flame.plist", "textureFileName", "<string>spark.png</string>");
     std::ofstream(root / "fx" / "spark.plist") << xml;
     assets::setRoots({root.string()});
     LogCapture log;
@@ -850,19 +1040,20 @@ TEST_F(ParticleSystemTest, ChangingThePositionTypeKeepsParticlesInPlace) {
 
 TEST_F(ParticleSystemTest, OneDrawCallPerSystemAndNoneWhenFinished) {
     Layer* layer = stage();
-    ParticleSystem* sun = ParticleSystem::create("zame_sun.plist");
-    ParticleSystem* dust = ParticleSystem::create("zame_dust.plist");
-    ASSERT_TRUE(sun && dust);
-    dust->setTexture(ParticleSystem::create("zame_ex.plist")->texture());  // another texture
-    sun->setPosition(-5000, -5000);  // far outside the view: still one batch
-    layer->addChild(sun);
+    ParticleSystem* glow = ParticleSystem::create("glow.plist");  // endless, many particles
+    ParticleSystem* dust = ParticleSystem::create("dust.plist");
+    ASSERT_TRUE(glow && dust);
+    dust->setTexture(ParticleSystem::create("spark.plist")->texture());  // a third picture
+    ASSERT_NE(glow->texture(), dust->texture());
+    glow->setPosition(-5000, -5000);  // far outside the view: still one batch
+    layer->addChild(glow);
     layer->addChild(dust);
     h_.frames(5);
-    ASSERT_GT(sun->particleCount(), 100u);
+    ASSERT_GT(glow->particleCount(), 100u);
     ASSERT_GT(dust->particleCount(), 10u);
     RenderStats s = h_.renderer().stats();
     EXPECT_EQ(s.drawCalls, 2u);
-    EXPECT_EQ(s.quads, sun->particleCount() + dust->particleCount());
+    EXPECT_EQ(s.quads, glow->particleCount() + dust->particleCount());
 
     // dust lasts 0.1 s and its particles at most 0.55 s: finished, kept, drawing nothing.
     h_.seconds(1.0);
@@ -870,11 +1061,11 @@ TEST_F(ParticleSystemTest, OneDrawCallPerSystemAndNoneWhenFinished) {
     EXPECT_EQ(dust->parent(), layer);
     s = h_.renderer().stats();
     EXPECT_EQ(s.drawCalls, 1u);
-    EXPECT_EQ(s.quads, sun->particleCount());
+    EXPECT_EQ(s.quads, glow->particleCount());
 
-    sun->stop();
+    glow->stop();  // its particles live at most 1.85 s
     h_.seconds(3.0);
-    EXPECT_TRUE(sun->isFinished());
+    EXPECT_TRUE(glow->isFinished());
     EXPECT_EQ(h_.renderer().stats().drawCalls, 0u);
     EXPECT_EQ(h_.renderer().stats().quads, 0u);
 
@@ -886,26 +1077,28 @@ TEST_F(ParticleSystemTest, OneDrawCallPerSystemAndNoneWhenFinished) {
 
 TEST_F(ParticleSystemTest, EmbeddedPicturesSurviveALostContext) {
     Layer* layer = stage();
-    ParticleSystem* ps = ParticleSystem::create("zame_duman-2.plist");  // embedded picture
+    ParticleSystem* tiff = ParticleSystem::create("puff.plist");  // embedded gzip'd TIFF
+    ParticleSystem* png = ParticleSystem::create("glow.plist");   // embedded gzip'd PNG
     ParticleSystem* dot = ParticleSystem::createWithConfig(plainConfig());  // the built-in dot
-    ASSERT_TRUE(ps && dot);
-    layer->addChild(ps);
-    layer->addChild(dot);
+    ASSERT_TRUE(tiff && png && dot);
+    for (ParticleSystem* ps : {tiff, png, dot}) layer->addChild(ps);
     h_.frames(3);
     ASSERT_EQ(h_.renderer().stats().skippedQuads, 0u);
+    ASSERT_GT(h_.renderer().stats().quads, 0u);
     h_.renderer().contextLost();  // every handle is stale now
     h_.frames(1);
     const RenderStats s = h_.renderer().stats();
     EXPECT_EQ(s.skippedQuads, 0u);
-    EXPECT_EQ(s.quads, ps->particleCount() + dot->particleCount());
-    EXPECT_TRUE(h_.renderer().isValid(ps->texture()->id()));
-    EXPECT_EQ(ps->texture()->width(), 193);
+    EXPECT_EQ(s.quads, tiff->particleCount() + png->particleCount() + dot->particleCount());
+    for (ParticleSystem* ps : {tiff, png, dot}) EXPECT_TRUE(h_.renderer().isValid(ps->texture()->id()));
+    EXPECT_EQ(tiff->texture()->width(), 37);
+    EXPECT_EQ(png->texture()->width(), 19);
 }
 
 TEST_F(ParticleSystemTest, AutoRemoveOnFinishTakesTheSystemOut) {
     Layer* layer = stage();
-    ParticleSystem* kept = ParticleSystem::create("zame_hyperflash.plist");
-    ParticleSystem* gone = ParticleSystem::create("zame_hyperflash.plist");
+    ParticleSystem* kept = ParticleSystem::create("flash.plist");
+    ParticleSystem* gone = ParticleSystem::create("flash.plist");
     ASSERT_TRUE(kept && gone);
     EXPECT_FALSE(gone->autoRemoveOnFinish());
     gone->setAutoRemoveOnFinish(true);

@@ -1,4 +1,5 @@
-// Player scripts: the parser's table of good and bad lines, and replay frame by frame.
+// Player scripts: the parser's table of good and bad lines, the refused line quoted, and
+// replay frame by frame.
 #include <gtest/gtest.h>
 
 #include "script.h"
@@ -27,6 +28,30 @@ TEST(PlayerScript, ParsesEveryCommandAndRefusesBadLinesWithTheirNumber) {
         EXPECT_NE(r.error.find("line 2"), std::string::npos) << r.error;
         EXPECT_TRUE(r.commands.empty());
     }
+}
+
+// The refused line is quoted in the message the player prints: terminal controls and
+// bytes that are not text come out escaped, and a long line is cut.
+TEST(PlayerScript, TheRefusedLineIsQuotedSafelyForATerminal) {
+    struct Case {
+        std::string line, shown;
+    } cases[] = {
+        {"jump", "'jump'"},
+        {"tap \x1b[2J\x1b]0;owned\x07 1", "'tap \\x1B[2J\\x1B]0;owned\\x07 1'"},
+        {std::string("\x7f" "ELF\x02\x01\x01\x00\x00", 9), "'\\x7FELF\\x02\\x01\\x01\\x00\\x00'"},
+        {"tap \xe2\x80\xae" "1 2", "'tap \\u{202E}1 2'"},
+        {"tap 1 2 \x01", "'tap 1 2 \\x01'"},
+    };
+    for (const Case& c : cases) {
+        const auto r = parseScript("wait 1\n" + c.line + "\n");
+        ASSERT_FALSE(r.ok()) << c.shown;
+        EXPECT_NE(r.error.find("line 2: "), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find(c.shown), std::string::npos) << r.error;
+        for (char ch : r.error) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << r.error;
+    }
+    const auto longLine = parseScript("jump " + std::string(100000, 'x') + "\n");
+    EXPECT_LT(longLine.error.size(), 200u);
+    EXPECT_NE(longLine.error.find("(100005 bytes)"), std::string::npos) << longLine.error;
 }
 
 TEST(PlayerScript, ReplaysOneEventPerFrameWithWaitsInFrames) {

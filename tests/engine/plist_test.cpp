@@ -1,8 +1,11 @@
 // Property lists: every value type from in-memory fixtures, refused documents (one log
-// line each), the real sample files, and write/parse round trips.
+// line each), a deeply nested report made here, our particle definitions and the shared
+// real sample files (where present), and write/parse round trips.
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include "engine/assets.h"
 #include "engine/log.h"
 #include "engine/plist.h"
+#include "harness.h"
 
 using eng::PlistArray;
 using eng::PlistDict;
@@ -150,26 +154,18 @@ TEST(Plist, RefusesMalformedDocumentsWithOneLogLine) {
         {"unknown element", doc("<dict><key>a</key><float>1</float></dict>"), "unknown element <float>"},
         {"element inside string", doc("<string>a<b/>c</string>"), "inside <string>"},
         {"text inside true", doc("<true>yes</true>"), "text inside <true/>"},
-        {"bad integer", doc("<integer>12a</integer>"), "bad <integer>"},
-        {"empty integer", doc("<integer/>"), "bad <integer>"},
-        {"integer above 64 bits", doc("<integer>18446744073709551616</integer>"), "bad <integer>"},
-        {"integer below 64 bits", doc("<integer>-9223372036854775809</integer>"), "below the 64-bit range"},
-        {"template marker real", doc("<real>__grav_x__</real>"), "bad <real>"},
-        {"hex real", doc("<real>0x10</real>"), "bad <real>"},
-        {"doubled sign", doc("<real>+-5</real>"), "bad <real>"},
-        {"bad base64 character", doc("<data>SGV*bG8=</data>"), "bad base64"},
-        {"data after padding", doc("<data>SG==bG8=</data>"), "bad base64"},
-        {"lone base64 digit", doc("<data>SGVsb</data>"), "bad base64"},
-        {"month 13", doc("<date>2019-13-01T00:00:00Z</date>"), "bad <date>"},
-        {"29 February of a common year", doc("<date>2019-02-29T00:00:00Z</date>"), "bad <date>"},
-        {"space instead of T", doc("<date>2019-01-01 00:00:00Z</date>"), "bad <date>"},
-        {"no zone", doc("<date>2019-01-01T00:00:00</date>"), "bad <date>"},
         {"text in a dict", doc("<dict>stray<key>a</key><true/></dict>"), "text outside elements in <dict>"},
         {"text in an array", doc("<array><true/>stray</array>"), "text outside elements in <array>"},
         {"text in plist", doc("stray<true/>"), "text outside elements in <plist>"},
         {"text after the document", doc("<true/>") + "stray", "text outside elements in the document"},
         {"too deep", doc(tooDeep), "nesting deeper than"},
         {"unclosed element", doc("<dict><key>a</key><string>b</dict>"), "XML error"},
+        {"end tag of another element", doc("<array><true/></dict>"), "XML error"},
+        {"document ends inside an element", "<plist><array><true/>", "XML error"},
+        {"unterminated comment", doc("<!-- <true/>"), "XML error"},
+        {"stray less-than sign", doc("<string>a < b</string>"), "XML error"},
+        {"attribute without a value", "<plist version><true/></plist>", "XML error"},
+        {"NUL byte", doc(std::string("<string>a\0b</string>", 20)), "NUL byte"},
         {"not XML", "{\"json\": true}", "text outside elements in the document"},
         {"empty input", "", "no <plist> element"},
         {"other root element", "<dict><key>a</key><true/></dict>", "is not <plist>"},
@@ -187,6 +183,87 @@ TEST(Plist, RefusesMalformedDocumentsWithOneLogLine) {
     }
     // The deepest nesting allowed still reads.
     EXPECT_TRUE(eng::plist::parse(doc(deepest)).has_value());
+}
+
+// A typed leaf whose text does not parse as its type is a string that remembers its
+// element; the document loads, and the text reads back through the writer unchanged.
+TEST(Plist, TypedLeavesThatDoNotParseKeepTheirText) {
+    using T = PlistValue::Type;
+    const struct {
+        const char* leaf;
+        T element;
+        const char* text;
+    } cases[] = {
+        {"<integer>12.9</integer>", T::Integer, "12.9"},
+        {"<integer>12a</integer>", T::Integer, "12a"},
+        {"<integer/>", T::Integer, ""},
+        {"<integer>__count__</integer>", T::Integer, "__count__"},
+        {"<integer>18446744073709551616</integer>", T::Integer, "18446744073709551616"},
+        {"<integer>-9223372036854775809</integer>", T::Integer, "-9223372036854775809"},
+        {"<real>__maxRadius__</real>", T::Real, "__maxRadius__"},
+        {"<real>0x10</real>", T::Real, "0x10"},
+        {"<real>+-5</real>", T::Real, "+-5"},
+        {"<data>SGV*bG8=</data>", T::Data, "SGV*bG8="},
+        {"<data>SGVsb</data>", T::Data, "SGVsb"},
+        {"<date>2019-02-29T00:00:00Z</date>", T::Date, "2019-02-29T00:00:00Z"},
+        {"<date>2019-01-01 00:00:00Z</date>", T::Date, "2019-01-01 00:00:00Z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leaf);
+        eng::LogCapture log;
+        const auto d = eng::plist::parseDict(doc(std::string("<dict><key>k</key>") + c.leaf + "<key>n</key><integer>4</integer></dict>"));
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(log.lines().empty());
+        const PlistValue* v = d->find("k");
+        ASSERT_NE(v, nullptr);
+        EXPECT_TRUE(v->isString());
+        EXPECT_EQ(v->writtenAs(), c.element);
+        EXPECT_EQ(v->asString(), c.text);
+        EXPECT_EQ(v->text(), std::string(c.text));
+        EXPECT_EQ(d->find("n")->asInteger(), 4);  // the rest reads as usual
+        const auto again = eng::plist::parseDict(eng::plist::write(PlistValue::dict(*d)));
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(*again == *d);
+        EXPECT_FALSE(*v == PlistValue::string(c.text));  // remembers its element
+    }
+}
+
+// Numbers keep the text they were written with beside their value.
+TEST(Plist, NumbersKeepTheTextTheyWereWrittenWith) {
+    const struct {
+        const char* leaf;
+        double value;
+        const char* text;
+    } cases[] = {
+        {"<real>1e3</real>", 1000, "1e3"},
+        {"<real>0.0</real>", 0, "0.0"},
+        {"<real>12.9</real>", 12.9, "12.9"},
+        {"<real>0.20000000000000001</real>", 0.2, "0.20000000000000001"},
+        {"<real> 2 </real>", 2, " 2 "},
+        {"<real>-infinity</real>", -INFINITY, "-infinity"},
+        {"<integer>00</integer>", 0, "00"},
+        {"<integer> +7 </integer>", 7, " +7 "},
+        {"<integer>0x1F</integer>", 31, "0x1F"},
+        {"<integer>-31</integer>", -31, "-31"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leaf);
+        const auto v = eng::plist::parse(doc(c.leaf));
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->toNumber(), c.value);
+        EXPECT_EQ(v->text(), std::string(c.text));
+        const auto again = eng::plist::parse(eng::plist::write(*v));
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->text(), std::string(c.text));
+    }
+    // Made in code: the plain text.
+    EXPECT_EQ(PlistValue::real(0.1).text(), std::string("0.1"));
+    EXPECT_EQ(PlistValue::real(1e30).text(), std::string("1e+30"));
+    EXPECT_EQ(PlistValue::unsignedInteger(18446744073709551615ull).text(), std::string("18446744073709551615"));
+    EXPECT_EQ(PlistValue::boolean(true).text(), std::nullopt);
+    // The text is not part of the value: 1e3 equals 1000.
+    EXPECT_TRUE(*eng::plist::parse(doc("<real>1e3</real>")) == PlistValue::real(1000));
+    static_assert(sizeof(PlistValue) == 16, "a value is two words");
 }
 
 TEST(Plist, ParseDictWantsADictRoot) {
@@ -283,43 +360,134 @@ TEST(Plist, Base64AndDateHelpers) {
     EXPECT_FALSE(eng::plist::parseDate("2000-01-01T24:00:00Z"));
 }
 
-TEST(PlistSamples, DeeplyNestedTestSummaries) {
-    const std::string text = readFile(SALON_SAMPLES_DIR "/plist/plistjs_TestSummaries.plist");
-    ASSERT_FALSE(text.empty());
+// A report of nested test runs as a test tool writes it, indented with tabs: each run a
+// dict with its duration, name and the runs inside it, the array of which also holds an
+// empty string and a finished run. `levels` runs deep, the deepest value at depth
+// 2 * levels + 4.
+std::string nestedReport(int levels) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                      "<plist version=\"1.0\">\n<dict>\n\t<key>FormatVersion</key>\n\t<string>1.1</string>\n"
+                      "\t<key>Runs</key>\n\t<array>\n";
+    std::string closing = "\t</array>\n</dict>\n</plist>\n";
+    for (int level = 1; level <= levels; ++level) {
+        const std::string in(size_t(2 * level), '\t');
+        char duration[64];
+        std::snprintf(duration, sizeof duration, "%.13f", 533000914.60095 + level / 7.0);
+        out += in + "<dict>\n" + in + "\t<key>Duration</key>\n" + in + "\t<real>" + duration + "</real>\n" + in +
+               "\t<key>Name</key>\n" + in + "\t<string>run " + std::to_string(level) + " &amp; friends</string>\n" +
+               in + "\t<key>Runs</key>\n" + in + "\t<array>\n" + in + "\t\t<string></string>\n";
+        closing = in + "\t\t<dict>\n" + in + "\t\t\t<key>Status</key>\n" + in + "\t\t\t<string>Success</string>\n" + in +
+                  "\t\t</dict>\n" + in + "\t</array>\n" + in + "</dict>\n" + closing;
+    }
+    return out + closing;
+}
+
+// Parses, keeps every value through a write and a parse again, and reaches `depth`.
+void expectDeepDocumentReads(const std::string& text, const char* what, int minDepth, int maxDepth) {
     eng::LogCapture log;
-    const auto root = eng::plist::parseDict(text, "TestSummaries");
+    const auto root = eng::plist::parseDict(text, what);
     ASSERT_TRUE(root) << (log.lines().empty() ? "" : log.lines()[0].text);
+    EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(root->stringOr("FormatVersion"), "1.1");
-    ASSERT_NE(root->array("TestableSummaries"), nullptr);
     const int depth = depthOf(PlistValue::dict(*root));
-    EXPECT_GT(depth, 25);
-    EXPECT_LE(depth, eng::plist::kMaxDepth);
+    EXPECT_GE(depth, minDepth);
+    EXPECT_LE(depth, maxDepth);
     const auto again = eng::plist::parse(eng::plist::write(PlistValue::dict(*root)));
     ASSERT_TRUE(again);
     EXPECT_TRUE(*again == PlistValue::dict(*root));
 }
 
-TEST(PlistSamples, ParticleDefinitions) {
-    for (const char* name : {"zame_duman-2", "zame_dust", "zame_ex", "zame_fire", "zame_hyperflash", "zame_sun"}) {
-        const std::string text = readFile(std::string(SALON_SAMPLES_DIR "/particles/") + name + ".plist");
-        ASSERT_FALSE(text.empty()) << name;
-        const auto d = eng::plist::parseDict(text, name);
-        ASSERT_TRUE(d) << name;
-        EXPECT_GT(d->size(), 50u) << name;
-        for (const char* key : {"maxParticles", "duration", "blendFuncSource", "blendFuncDestination", "emitterType"}) {
-            const PlistValue* v = d->find(key);
-            ASSERT_NE(v, nullptr) << name << " " << key;
-            EXPECT_TRUE(v->toNumber().has_value()) << name << " " << key;
+TEST(PlistDeep, NestedReportReadsWholeAndRoundTrips) {
+    const int levels = 28;  // as deep as real reports of this kind (XML depth 61)
+    const std::string text = nestedReport(levels);
+    expectDeepDocumentReads(text, "nested report", 2 * levels + 4, 2 * levels + 4);
+    // The deepest run is whole: its name with the entity resolved, its duration, its list.
+    const auto root = eng::plist::parseDict(text);
+    ASSERT_TRUE(root);
+    const PlistDict* run = &*root;
+    for (int level = 1; level <= levels; ++level) {
+        const PlistArray* runs = run->array("Runs");
+        ASSERT_NE(runs, nullptr) << level;
+        const size_t inner = level == 1 ? 0 : 1;  // after the empty string
+        ASSERT_GT(runs->size(), inner) << level;
+        if (level > 1) {
+            EXPECT_EQ((*runs)[0].asString(), "") << level;
         }
-        const PlistValue* tex = d->find("textureImageData");
-        ASSERT_NE(tex, nullptr) << name;
-        EXPECT_TRUE(tex->isString());
-        EXPECT_TRUE(eng::plist::decodeBase64(tex->asString()).has_value()) << name;
-        // Re-saving keeps every key in its order.
-        const auto back = eng::plist::parseDict(eng::plist::write(PlistValue::dict(*d)));
-        ASSERT_TRUE(back);
-        EXPECT_TRUE(*back == *d) << name;
+        ASSERT_TRUE((*runs)[inner].isDict()) << level;
+        run = &(*runs)[inner].asDict();
     }
+    EXPECT_EQ(run->stringOr("Name"), "run " + std::to_string(levels) + " & friends");
+    ASSERT_NE(run->find("Duration"), nullptr);
+    EXPECT_NEAR(run->find("Duration")->toNumber().value_or(0), 533000914.60095 + levels / 7.0, 1e-6);
+    const PlistArray* last = run->array("Runs");
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(last->size(), 2u);
+    EXPECT_EQ((*last)[1].asDict().stringOr("Status"), "Success");
+}
+
+TEST(PlistSamples, DeeplyNestedTestSummaries) {
+    SALON_REQUIRE_SAMPLE("plist/plistjs_TestSummaries.plist");
+    const std::string text = readFile(SALON_SAMPLES_DIR "/plist/plistjs_TestSummaries.plist");
+    ASSERT_FALSE(text.empty());
+    expectDeepDocumentReads(text, "TestSummaries", 26, eng::plist::kMaxDepth);
+    const auto root = eng::plist::parseDict(text);
+    ASSERT_TRUE(root);
+    ASSERT_NE(root->array("TestableSummaries"), nullptr);
+}
+
+// A whole particle definition: some 60 keys, the numeric ones numbers whatever element
+// holds them, the embedded picture a string of base64 (possibly empty or wrapped); saved
+// again, every key keeps its value and its place.
+void expectParticleDefinition(const std::string& path) {
+    SCOPED_TRACE(path);
+    const std::string text = readFile(path);
+    ASSERT_FALSE(text.empty());
+    eng::LogCapture log;
+    const auto d = eng::plist::parseDict(text, path.c_str());
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_GT(d->size(), 50u);
+    for (const char* key : {"maxParticles", "duration", "blendFuncSource", "blendFuncDestination", "emitterType"}) {
+        const PlistValue* v = d->find(key);
+        ASSERT_NE(v, nullptr) << key;
+        EXPECT_TRUE(v->toNumber().has_value()) << key;
+    }
+    const PlistValue* tex = d->find("textureImageData");
+    ASSERT_NE(tex, nullptr);
+    EXPECT_TRUE(tex->isString());
+    EXPECT_TRUE(eng::plist::decodeBase64(tex->asString()).has_value());
+    const auto back = eng::plist::parseDict(eng::plist::write(PlistValue::dict(*d)));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(*back == *d);  // entries compare in order
+}
+
+TEST(PlistFixtures, ParticleDefinitions) {
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(SALON_FIXTURES_DIR "/particles")) {
+        if (entry.path().extension() != ".plist") continue;
+        ++files;
+        expectParticleDefinition(entry.path().string());
+    }
+    EXPECT_EQ(files, 6u);
+    // flame writes its numbers in every element a number turns up in.
+    const auto flame = eng::plist::parseDict(readFile(SALON_FIXTURES_DIR "/particles/flame.plist"));
+    ASSERT_TRUE(flame);
+    EXPECT_EQ(flame->entries().front().first, "absolutePosition");
+    EXPECT_EQ(flame->stringOr("configName"), "flame");
+    EXPECT_TRUE(flame->find("blendFuncSource")->isString());
+    EXPECT_EQ(flame->find("blendFuncSource")->toNumber(), 770.0);
+    EXPECT_EQ(flame->find("duration")->asInteger(), -1);
+    EXPECT_EQ(flame->find("gravityy")->toNumber(), 650.5);
+    EXPECT_EQ(flame->find("maxParticles")->toNumber(), 500.0);
+    EXPECT_EQ(flame->stringOr("textureImageData", "absent"), "");
+}
+
+TEST(PlistSamples, ParticleDefinitions) {
+    SALON_REQUIRE_SAMPLE("particles");
+    for (const char* name : {"zame_duman-2", "zame_dust", "zame_ex", "zame_fire", "zame_hyperflash", "zame_sun"})
+        expectParticleDefinition(std::string(SALON_SAMPLES_DIR "/particles/") + name + ".plist");
     const auto fire = eng::plist::parseDict(readFile(SALON_SAMPLES_DIR "/particles/zame_fire.plist"));
     ASSERT_TRUE(fire);
     EXPECT_EQ(fire->stringOr("configName"), "fire");
@@ -342,13 +510,86 @@ TEST(PlistAssets, LoadLogsOnceForMissingOrMalformed) {
         EXPECT_EQ(d->find("n")->asInteger(), 3);
         EXPECT_TRUE(log.lines().empty());
     }
-    for (const char* name : {"bad.plist", "missing.plist", "../etc/passwd"}) {
+    {
+        // A malformed file: one line for the run, however often it is asked for.
+        eng::LogCapture log;
+        EXPECT_FALSE(eng::plist::loadDict("bad.plist"));
+        EXPECT_FALSE(eng::plist::load("bad.plist"));
+        EXPECT_FALSE(eng::plist::loadDict("bad.plist"));
+        EXPECT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.count("bad.plist: malformed property list: <key> 'n' without a value"), 1u);
+    }
+    for (const char* name : {"missing.plist", "../etc/passwd"}) {
         eng::LogCapture log;
         EXPECT_FALSE(eng::plist::loadDict(name)) << name;
         EXPECT_FALSE(eng::plist::load(name)) << name;
-        EXPECT_EQ(log.lines().size(), 2u) << name;  // one per call
+        EXPECT_EQ(log.lines().size(), 2u) << name;  // the asset lookup's, one per call
         EXPECT_EQ(log.count(name), 2u) << name;
     }
     eng::assets::setRoots({});
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+struct SmallStackRun {
+    std::string xml;
+    bool parsed = false, equal = false, rewritten = false;
+};
+
+void* runOnSmallStack(void* arg) {
+    auto* run = static_cast<SmallStackRun*>(arg);
+    {
+        eng::LogCapture quiet;
+        std::optional<PlistValue> v = eng::plist::parse(run->xml, "deep");
+        run->parsed = v.has_value();
+        if (v) {
+            const std::string written = eng::plist::write(*v);
+            const std::optional<PlistValue> again = eng::plist::parse(written, "deep again");
+            run->rewritten = again.has_value();
+            run->equal = again && *again == *v;
+        }
+    }  // every value destroyed here, on the small stack
+    return nullptr;
+}
+
+// Runs the parse, write, comparison and destruction of `xml` on a thread with 64 KB of stack.
+SmallStackRun onSmallStack(std::string xml) {
+    SmallStackRun run;
+    run.xml = std::move(xml);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 64 * 1024);
+    pthread_t t;
+    EXPECT_EQ(pthread_create(&t, &attr, runOnSmallStack, &run), 0);
+    pthread_join(t, nullptr);
+    pthread_attr_destroy(&attr);
+    return run;
+}
+
+}  // namespace
+
+TEST(PlistLimits, DeepListsOnASmallStack) {
+    // Arrays and dicts in turn, a leaf at the deepest allowed level.
+    std::string deep;
+    for (int i = 0; i + 1 < eng::plist::kMaxDepth; ++i) deep += i % 2 ? "<dict><key>k</key>" : "<array><true/>";
+    deep += "<true/>";
+    for (int i = eng::plist::kMaxDepth - 2; i >= 0; --i) deep += i % 2 ? "</dict>" : "</array>";
+    const SmallStackRun ok = onSmallStack(doc(deep));
+    EXPECT_TRUE(ok.parsed);
+    EXPECT_TRUE(ok.rewritten);
+    EXPECT_TRUE(ok.equal);
+    // Deeper than the limit, and unclosed to any depth: refused, on the same small stack.
+    std::string tooDeep, unclosed;
+    for (int i = 0; i <= eng::plist::kMaxDepth; ++i) tooDeep += "<array>";
+    for (int i = 0; i < 100000; ++i) unclosed += "<array>";
+    EXPECT_FALSE(onSmallStack(doc(tooDeep)).parsed);
+    EXPECT_FALSE(onSmallStack(doc(unclosed)).parsed);
+    // The fuzzers' stored inputs, on the small stack too.
+    for (const auto& entry : std::filesystem::directory_iterator(SALON_FIXTURES_DIR "/../../fuzz/corpus/plist")) {
+        const SmallStackRun r = onSmallStack(readFile(entry.path().string()));
+        if (r.parsed) {
+            EXPECT_TRUE(r.equal) << entry.path();
+        }
+    }
 }

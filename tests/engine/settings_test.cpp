@@ -1,8 +1,7 @@
-// Settings store: typed values survive a restart, damaged files are kept aside, failed
-// writes leave the old file, and a writer killed at random moments never leaves a torn file.
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
+// Settings store: typed values survive a restart, damaged or unreadable files are kept
+// aside, failed writes leave the old file and are logged once. The settings under kills
+// and a full disk: crash_safety_test.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cfloat>
@@ -11,11 +10,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "engine/log.h"
 #include "engine/settings.h"
 
@@ -202,101 +203,136 @@ TEST_F(SettingsTest, FailedWriteLogsAndKeepsTheOldFile) {
         EXPECT_FALSE(s.flush());
         EXPECT_EQ(log.lines().size(), 1u);
     }
-    // The disk fills up in the middle of a write (a file size limit stands in for it, in
-    // a child so the limit does not outlive the case): the old file stays byte for byte,
-    // no temporary is left, and the store retries on the next flush.
-    {
-        eng::Settings s(path_);
-        s.setInt("MyMultiLanguageID", 7);
-        ASSERT_TRUE(s.flush());
-    }
-    const std::string before = readFile(path_);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        eng::Settings s(path_);
-        for (int i = 0; i < 200; ++i) s.setInt("padding key number " + std::to_string(i), i);
-        rlimit small{64, RLIM_INFINITY};
-        rlimit open{RLIM_INFINITY, RLIM_INFINITY};
-        ::getrlimit(RLIMIT_FSIZE, &open);
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        eng::LogCapture log;
-        const bool ok = s.flush();
-        const bool logged = log.count("cannot write") == 1 && log.lines().size() == 1;
-        const bool untouched = readFile(path_) == before;
-        ::setrlimit(RLIMIT_FSIZE, &open);
-        const bool retried = s.flush() && eng::Settings(path_).getInt("padding key number 199") == 199;
-        ::_exit(!ok && logged && untouched && retried ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "flush under a full disk: wrong result, log, file or retry";
-    EXPECT_EQ(temporaries(), 0u);
 }
 
-TEST_F(SettingsTest, KilledWriterNeverLeavesATornFile) {
-    constexpr int kKeys = 40;
-    {
+// What cannot be read as a settings file - a FIFO (which a blocking open would wait on
+// for ever), a folder, a file without read permission - is set aside like a corrupt file
+// and the store starts empty; the next flush writes a new file with the normal mode (0644
+// less the umask), not the mode of what was there. Each case runs in a child with umask
+// 027 and a time limit (a hang fails the case); as root, the child drops to the
+// unprivileged user nobody first, for whom mode 0000 really is unreadable.
+TEST_F(SettingsTest, WhatCannotBeReadIsSetAsideAndANormalFileWritten) {
+    const std::string good = [&] {
         eng::Settings s(path_);
-        s.setInt("n", 0);
-        ASSERT_TRUE(s.flush());
-    }
-    std::mt19937 rng(20240611);
-    std::uniform_int_distribution<int> delayUs(0, 3000);
-    int last = 0;
-    int advanced = 0;
-    for (int round = 0; round < 200; ++round) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            // Writes a consistent set of values over and over until killed; says so
-            // after its first flush.
-            ::close(ready[0]);
-            eng::logSetConsoleLevel(eng::LogLevel::Error);
-            eng::Settings s(path_);
-            int n = s.getInt("n");
-            for (bool first = true;; first = false) {
-                ++n;
-                s.setInt("n", n);
-                s.setBool("odd", n % 2 == 1);
-                s.setFloat("half", static_cast<float>(n) * 0.5f);
-                for (int k = 0; k < kKeys; ++k) s.setInt("key " + std::to_string(k), n + k);
-                if (!s.flush()) ::_exit(3);
-                if (first && ::write(ready[1], "x", 1) != 1) ::_exit(4);
-            }
+        s.setInt("MyMultiLanguageID", 7);
+        EXPECT_TRUE(s.flush());
+        return readFile(path_);
+    }();
+    fs::remove(path_);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* logged;                      // in the one log line
+        fs::file_type asideType;                 // what the set-aside copy is
+        std::optional<fs::perms> asidePerms;     // and its permissions, when they matter
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path_.c_str(), 0644), 0); }, "not a regular file", fs::file_type::fifo, {}},
+        {"a folder", [&] { fs::create_directory(path_); }, "not a regular file", fs::file_type::directory, {}},
+        {"a file of mode 0000",
+         [&] {
+             writeRaw(path_, good);
+             fs::permissions(path_, fs::perms::none);
+         },
+         "Permission denied", fs::file_type::regular, fs::perms::none},
+    };
+    // The folder is the unprivileged user's to change.
+    fs::permissions(dir_, fs::perms::all);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const std::string problems = salon::testing::inChild(
+            [&]() -> std::string {
+                if (!salon::testing::dropRootPrivileges()) return "cannot drop root privileges";
+                ::umask(027);
+                std::string out;
+                auto fail = [&](const std::string& what) { out += what + "; "; };
+                eng::LogCapture log;
+                eng::Settings s(path_);
+                if (s.contains("MyMultiLanguageID")) fail("the store is not empty");
+                if (log.lines().size() != 1) fail(std::to_string(log.lines().size()) + " log lines");
+                if (!log.contains(c.logged) || !log.contains(path_ + ".corrupt"))
+                    fail("the line says: " + (log.lines().empty() ? std::string() : log.lines().front().text));
+                std::error_code ec;
+                if (fs::symlink_status(path_, ec).type() != fs::file_type::not_found) fail("nothing was set aside");
+                s.setInt("MyMultiLanguageID", 3);
+                if (!s.flush()) fail("the new file cannot be written");
+                const fs::file_status st = fs::symlink_status(path_, ec);
+                if (st.type() != fs::file_type::regular) fail("the new settings are not a regular file");
+                if ((st.permissions() & fs::perms::mask) != (fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read))
+                    fail("the new file's mode is not 0640 under umask 027");
+                log.clear();
+                if (eng::Settings(path_).getInt("MyMultiLanguageID") != 3 || !log.lines().empty())
+                    fail("the next start does not read the new file cleanly");
+                return out;
+            },
+            20);
+        EXPECT_EQ(problems, "");
+        const fs::file_status aside = fs::symlink_status(path_ + ".corrupt");
+        EXPECT_EQ(aside.type(), c.asideType);
+        if (c.asidePerms) {
+            EXPECT_EQ(aside.permissions() & fs::perms::mask, *c.asidePerms);
+            fs::permissions(path_ + ".corrupt", fs::perms::owner_read);
+            EXPECT_EQ(readFile(path_ + ".corrupt"), good) << "the set-aside copy holds the old settings";
         }
-        ::close(ready[1]);
-        char byte = 0;
-        const bool started = ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
-        // Then a random moment within the next flushes.
-        ::usleep(static_cast<useconds_t>(delayUs(rng)));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(started && WIFSIGNALED(status)) << "the writer stopped by itself in round " << round;
+        std::error_code ec;
+        fs::remove_all(path_ + ".corrupt", ec);
+        fs::remove(path_, ec);
+    }
+}
 
-        std::map<std::string, std::string> typed;
-        ASSERT_TRUE(eng::settings::parseInto(readFile(path_), typed)) << "torn file in round " << round;
+// Every damaged file is kept: the newest as settings.txt.corrupt, older ones as
+// .corrupt.1 and .corrupt.2; a fourth drops the oldest.
+TEST_F(SettingsTest, SetAsideCopiesAreNumberedAndTheOldestIsDropped) {
+    for (int i = 1; i <= 4; ++i) {
+        writeRaw(path_, "damaged " + std::to_string(i));
         eng::LogCapture log;
-        eng::Settings r(path_);
-        ASSERT_TRUE(log.lines().empty()) << round;
-        const int n = r.getInt("n", -1);
-        ASSERT_GE(n, last) << "older values than before in round " << round;
-        if (n > 0) {
-            ASSERT_EQ(r.getBool("odd"), n % 2 == 1) << round;
-            ASSERT_EQ(r.getFloat("half"), static_cast<float>(n) * 0.5f) << round;
-            for (int k = 0; k < kKeys; ++k) ASSERT_EQ(r.getInt("key " + std::to_string(k)), n + k) << round;
-        }
-        if (n > last) ++advanced;
-        last = n;
+        eng::Settings s(path_);
+        EXPECT_EQ(log.lines().size(), 1u) << i;
+        EXPECT_FALSE(fs::exists(path_)) << i;
     }
-    EXPECT_FALSE(fs::exists(path_ + ".corrupt"));
-    EXPECT_EQ(advanced, 200);  // every writer got at least one flush through
+    EXPECT_EQ(readFile(path_ + ".corrupt"), "damaged 4");
+    EXPECT_EQ(readFile(path_ + ".corrupt.1"), "damaged 3");
+    EXPECT_EQ(readFile(path_ + ".corrupt.2"), "damaged 2");
+    EXPECT_FALSE(fs::exists(path_ + ".corrupt.3"));
+}
+
+// A flush that keeps failing (a writable folder that is gone) logs its first failure and
+// counts the rest: one line with the count when a flush gets through again, and one at
+// the end when the store goes while still failing.
+TEST_F(SettingsTest, AFlushThatKeepsFailingLogsOnceThenCounts) {
+    const std::string sub = dir_ + "/gone";
+    fs::create_directory(sub);
+    eng::LogCapture log;
+    {
+        eng::Settings s(sub + "/settings.txt");
+        fs::remove(sub);
+        for (int i = 0; i < 500; ++i) {
+            s.setInt("MyMultiLanguageID", i);
+            EXPECT_FALSE(s.flush());
+        }
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_TRUE(log.contains("cannot write settings " + sub + "/settings.txt"));
+        log.clear();
+
+        fs::create_directory(sub);
+        EXPECT_TRUE(s.flush());
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_TRUE(log.contains("after 500 failed flushes")) << log.lines().front().text;
+        EXPECT_EQ(eng::Settings(sub + "/settings.txt").getInt("MyMultiLanguageID"), 499);
+        log.clear();
+
+        // A new run of failures is told again, and its count comes at the end.
+        fs::remove_all(sub);
+        for (int i = 0; i < 3; ++i) {
+            s.setInt("MyMultiLanguageID", 1000 + i);
+            EXPECT_FALSE(s.flush());
+        }
+        EXPECT_EQ(log.lines().size(), 1u);
+        log.clear();
+    }
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.contains("3 flushes failed")) << log.lines().front().text;
 }
 
 TEST(SettingsFormat, ParseIntoChecksEveryLine) {

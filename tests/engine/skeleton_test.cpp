@@ -14,6 +14,7 @@
 #include "engine/director.h"
 #include "engine/layer.h"
 #include "engine/log.h"
+#include "engine/log_quote.h"
 #include "engine/skeleton.h"
 #include "harness.h"
 
@@ -257,8 +258,9 @@ TEST_P(SkeletonRig, AnimatedWorldTransforms) {
     Skeleton s(d);
     const AnimationData& swing = *d->findAnimation("swing");
 
-    // The rotate key's Bezier (cx1 .5, cy1 0, cx2 1, cy2 1): at curve parameter 1/4 the
-    // time is 0.3671875 and the value fraction 0.15625; at 1/2, 0.6875 and 0.5.
+    // The rotate key's Bezier (cx1 .5, cy1 0, cx2 1, cy2 1) is read through its samples at
+    // parameters 0.1 ... 0.9: at 0.3 the time is 0.4365 and the value fraction 0.216; at
+    // 0.5, 0.6875 and 0.5.
     struct Sample {
         float time;
         double upperDeg;   // 90 setup + keyed
@@ -268,7 +270,7 @@ TEST_P(SkeletonRig, AnimatedWorldTransforms) {
         const char* hand;
     };
     const Sample samples[] = {
-        {0.3671875f, 90 + 90 * 0.15625, {20, 0}, {1.3671875f, 0.81640625f}, 5 + 8 * 0.3671875f, "hand-open"},
+        {0.4365f, 90 + 90 * 0.216, {20, 0}, {1.4365f, 1 - 0.5f * 0.4365f}, 5 + 8 * 0.4365f, "hand-open"},
         {0.5f, 90 + 90 * 0.5, {30, 4}, {1.5f, 0.75f}, 9, "hand-closed"},
         {0.6875f, 90 + 45, {33.75f, 4}, {1.6875f, 0.65625f}, 10.5f, "hand-closed"},
         {1.0f, 180, {40, 4}, {2, 0.5f}, 13, "hand-closed"},
@@ -366,14 +368,26 @@ TEST(SkeletonCurves, SamplingRules) {
     EXPECT_FLOAT_EQ(kv.sample(0, 99), 50);
     EXPECT_FLOAT_EQ(kv.sample(1, 1.5f), 0);  // no such channel
 
-    // Absolute Bezier from (0, 0) to (1, 90) through (0.5, 0) and (1, 90): see above.
+    // Absolute Bezier from (0, 0) to (1, 90) through (0.5, 0) and (1, 90): see above. At
+    // the samples the value is the curve's; between them it is on the line through them:
+    // parameters 0.2 and 0.3 sit at times 0.296 and 0.4365 with values 0.104 and 0.216 of 90.
     const Curve c{CurveType::Bezier, 0.5f, 0, 1, 90};
     EXPECT_NEAR(bezierValue(0, 0, c, 1, 90, 0.6875f), 45, 1e-4f);
-    EXPECT_NEAR(bezierValue(0, 0, c, 1, 90, 0.3671875f), 14.0625f, 1e-4f);
-    // Control times outside the segment are clamped; a zero-length segment jumps.
-    const Curve wild{CurveType::Bezier, -5, 0, 9, 90};
-    const float v = bezierValue(0, 0, wild, 1, 90, 0.5f);
-    EXPECT_TRUE(v >= 0 && v <= 90) << v;
+    EXPECT_NEAR(bezierValue(0, 0, c, 1, 90, 0.4365f), 19.44f, 1e-3f);
+    EXPECT_NEAR(bezierValue(0, 0, c, 1, 90, (0.296f + 0.4365f) / 2), 90 * (0.104f + 0.216f) / 2, 1e-3f);
+
+    // Handles past their segment are used as written. From (0, 0) to (1, 10) through
+    // (2, 10) and (-1, 0): the first sample (parameter 0.1) is at time 3*.81*.1*2 -
+    // 3*.9*.01 + .001 = 0.46 with value 3*.81*.1*10 + .001*10 = 2.44; before it the value
+    // runs on the line from the key: 1.22 at 0.23, where the curve itself (solved for its
+    // time) would give about 0.6.
+    const Curve past{CurveType::Bezier, 2, 10, -1, 0};
+    EXPECT_NEAR(bezierValue(0, 0, past, 1, 10, 0.46f), 2.44f, 1e-3f);
+    EXPECT_NEAR(bezierValue(0, 0, past, 1, 10, 0.23f), 1.22f, 1e-3f);
+    // The ninth sample (parameter 0.9): time 3*.01*.9*2 - 3*.1*.81 + .729 = 0.54, value
+    // 3*.01*.9*10 + .729*10 = 7.56; after it the line to the next key: 8.78 at 0.77.
+    EXPECT_NEAR(bezierValue(0, 0, past, 1, 10, 0.77f), 8.78f, 1e-3f);
+    // A zero-length segment jumps.
     EXPECT_FLOAT_EQ(bezierValue(2, 0, c, 2, 7, 2), 7);
 }
 
@@ -398,15 +412,15 @@ TEST(SkeletonFaults, OneLineEachAndTheRestLoads) {
              "slots":[{"name":"s","bone":"b"}]})",
          true, 1, 0,
          // What hangs on the skipped bone goes with it without lines of its own.
-         {"bone 'a' names a missing parent 'nope'"}},
+         {"a bone names a missing parent and is skipped: 'a' (parent 'nope')"}},
         {"parent listed later",
          R"({"bones":[{"name":"child","parent":"root","x":1},{"name":"root","x":2}]})", true, 2, 0, {}},
         {"cycle", R"({"bones":[{"name":"a","parent":"b"},{"name":"b","parent":"a"},{"name":"c","parent":"c"}]})",
          true, 0, 0,
-         {"bone 'a' names a missing parent 'b'", "bone 'b' names a missing parent 'a'",
-          "bone 'c' names a missing parent 'c'"}},
+         // One line for the three, naming the first.
+         {"a bone names a missing parent and is skipped: 'c' (parent 'c') (3 times)"}},
         {"slot on a missing bone", R"({"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"ghost"}]})", true,
-         1, 0, {"slot 's' names a missing bone 'ghost'"}},
+         1, 0, {"a slot names a missing bone and is skipped: 's' (bone 'ghost')"}},
         {"wrong types",
          R"({"skeleton":7,"bones":[{"name":"root","x":"abc","rotation":null,"scaleX":[]},5],
              "slots":{"x":1},"skins":"none","animations":{"a":{"bones":{"root":{"rotate":5,
@@ -430,36 +444,195 @@ TEST(SkeletonFaults, OneLineEachAndTheRestLoads) {
 }
 
 TEST(SkeletonFaults, UnsupportedItemsAreListedInOneLine) {
-    struct Case {
-        const char* file;
-        std::vector<const char*> listed;
-        size_t regions;
-    };
-    const Case cases[] = {
-        {"extras-4.2.json",
-         {"mesh attachment x2", "linkedmesh attachment x1", "boundingbox attachment x1", "path attachment x1",
-          "point attachment x1", "clipping attachment x1", "ik constraint x1", "attachments timeline x1",
-          "drawOrder timeline x1"},
-         1},
-        {"extras-3.1.json", {"skinnedmesh attachment x1", "weightedmesh attachment x1"}, 1},
-    };
-    for (const Case& c : cases) {
-        LogCapture log;
-        const auto d = SkeletonData::parse(fixture(c.file), 1, c.file);
-        ASSERT_TRUE(d) << c.file;
-        EXPECT_EQ(log.lines().size(), 1u) << c.file;
-        ASSERT_EQ(log.count("skipped"), 1u) << c.file;
-        for (const char* what : c.listed) {
-            EXPECT_EQ(log.count(what), 1u) << c.file << ": " << what;
-            EXPECT_NE(d->skipped().find(what), std::string::npos) << c.file << ": " << what;
-        }
-        EXPECT_EQ(d->attachments().size(), c.regions) << c.file;
-        EXPECT_FALSE(d->animations().empty()) << c.file;
+    LogCapture log;
+    const auto d = SkeletonData::parse(fixture("extras-4.2.json"), 1, "extras-4.2.json");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(log.lines().size(), 1u);
+    ASSERT_EQ(log.count("skipped"), 1u);
+    for (const char* what : {"boundingbox attachment x1", "path attachment x1", "point attachment x1", "ik constraint x1"}) {
+        EXPECT_EQ(log.count(what), 1u) << what;
+        EXPECT_NE(d->skipped().find(what), std::string::npos) << what;
     }
+    // Meshes, the linked mesh, the clipping polygon and their timelines load.
+    EXPECT_EQ(d->attachments().size(), 5u);
+    const AnimationData* wave = d->findAnimation("wave");
+    ASSERT_TRUE(wave);
+    EXPECT_EQ(wave->deforms.size(), 1u);
+    EXPECT_TRUE(wave->drawOrder);
     // Before 3.5, "inheritRotation": false means the parent's turn is not taken.
     const auto old = SkeletonData::parse(fixture("extras-3.1.json"));
     ASSERT_TRUE(old);
     EXPECT_EQ(old->bones()[1].inherit, BoneInherit::NoRotationOrReflection);
+}
+
+// ---------------------------------------------------------------------------------------
+// Meshes, linked meshes, deforms, sequences, draw order and clipping (4.x fixtures)
+// ---------------------------------------------------------------------------------------
+
+// mesh-4.2.json: arm at (10, 0) turned 90 (keyed 0 -> 90 over 1 s), hand 20 along it. The
+// cloth mesh: v0 on the arm's origin, v1 on the hand's, v2 half (0, -10) in the arm and
+// half (0, -10) in the hand, v3 (0, 10) in the root. The deform moves v1's bind by (2, 4)
+// over the second.
+std::vector<Vec2> clothAt(double armDeg, Vec2 v1Offset) {
+    const double r = (90 + armDeg) * kPi / 180, c = std::cos(r), s = std::sin(r);
+    auto arm = [&](double x, double y) { return Vec2{float(c * x - s * y + 10), float(s * x + c * y)}; };
+    const Vec2 hand = arm(20, 0);
+    auto inHand = [&](double x, double y) { return Vec2{float(hand.x + c * x - s * y), float(hand.y + s * x + c * y)}; };
+    const Vec2 a = arm(0, -10), h = inHand(0, -10);
+    return {arm(0, 0), inHand(v1Offset.x, v1Offset.y), {(a.x + h.x) / 2, (a.y + h.y) / 2}, {0, 10}};
+}
+
+void expectVertices(const std::vector<Vec2>& got, const std::vector<Vec2>& want, const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_NEAR(got[i].x, want[i].x, 1e-3f) << what << " vertex " << i;
+        EXPECT_NEAR(got[i].y, want[i].y, 1e-3f) << what << " vertex " << i;
+    }
+}
+
+TEST(SkeletonMesh, WeightedVerticesFollowTheirBonesAndTheDeform) {
+    const auto d = load("mesh-4.2.json");
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->skipped().empty()) << d->skipped();
+    Skeleton s(d);
+    const int cloth = d->findSlot("cloth");
+    std::vector<Vec2> v;
+    ASSERT_TRUE(s.meshVertices(cloth, v));
+    // Setup: (10, 0), (10, 20), the middle of (20, 0) and (20, 20), (0, 10).
+    expectVertices(v, {{10, 0}, {10, 20}, {20, 10}, {0, 10}}, "setup");
+    const AnimationData& flap = *d->findAnimation("flap");
+    const struct {
+        float time;
+        double armDeg;
+        Vec2 v1Offset;
+    } poses[] = {{0.25f, 22.5, {0.5f, 1}}, {0.5f, 45, {1, 2}}, {1, 90, {2, 4}}};
+    for (const auto& p : poses) {
+        s.apply(flap, p.time);
+        s.updateWorldTransform();
+        v.clear();
+        ASSERT_TRUE(s.meshVertices(cloth, v));
+        expectVertices(v, clothAt(p.armDeg, p.v1Offset), "flap t=" + std::to_string(p.time));
+    }
+    // At 1 s by hand: the arm turned 180, the hand at (-10, 0), v1 = (-12, -4), v2 = (0, 10).
+    expectVertices(v, {{10, 0}, {-12, -4}, {0, 10}, {0, 10}}, "flap end by hand");
+
+    // A linked mesh shares the geometry; by default it follows its parent's deform, with
+    // "timelines": false it does not.
+    for (const auto& [key, deformed] : {std::pair<const char*, bool>{"cloth-blue", true}, {"cloth-still", false}}) {
+        s.setAttachment(cloth, key);
+        s.apply(flap, 0.5f);
+        s.updateWorldTransform();
+        v.clear();
+        ASSERT_TRUE(s.meshVertices(cloth, v)) << key;
+        expectVertices(v, clothAt(45, deformed ? Vec2{1, 2} : Vec2{0, 0}), key);
+    }
+    EXPECT_FALSE(s.meshVertices(d->findSlot("wing"), v));  // a region has no mesh vertices
+}
+
+TEST(SkeletonMesh, SequencesPlayTheirModes) {
+    const auto d = load("mesh-4.2.json");
+    ASSERT_TRUE(d);
+    Skeleton s(d);
+    const int wing = d->findSlot("wing");
+    EXPECT_EQ(s.sequenceFrameOf(wing), 1);  // the setup frame
+    const struct {
+        const char* anim;
+        float time;
+        int frame;
+    } cases[] = {
+        // loop from 0, a frame each 0.25 s
+        {"flap", 0, 0}, {"flap", 0.3f, 1}, {"flap", 0.6f, 2}, {"flap", 0.8f, 0},
+        // pingpong 0 1 2 1 0 1 ..., then its reverse from the last frame, then once
+        // reverse from 1, then hold 2
+        {"bounce", 0, 0}, {"bounce", 0.1f, 1}, {"bounce", 0.2f, 2}, {"bounce", 0.3f, 1}, {"bounce", 0.45f, 0},
+        {"bounce", 0.5f, 1}, {"bounce", 1, 2}, {"bounce", 1.1f, 1}, {"bounce", 1.2f, 0}, {"bounce", 1.3f, 1},
+        {"bounce", 2, 1}, {"bounce", 2.1f, 0}, {"bounce", 2.5f, 0}, {"bounce", 3.5f, 2},
+    };
+    for (const auto& c : cases) {
+        s.apply(*d->findAnimation(c.anim), c.time);
+        EXPECT_EQ(s.sequenceFrameOf(wing), c.frame) << c.anim << " t=" << c.time;
+    }
+    const SequenceData& seq = *d->attachments()[size_t(s.slots()[size_t(wing)].attachmentIndex)].sequence;
+    EXPECT_EQ(seq.framePath("wing", 0), "wing01");
+    EXPECT_EQ(seq.framePath("wing", 2), "wing03");
+    EXPECT_EQ((SequenceData{12, 0, 3, 0}.framePath("f", 7)), "f007");
+    EXPECT_EQ((SequenceData{12, 1, 0, 0}.framePath("f", 10)), "f11");
+}
+
+TEST(SkeletonMesh, DrawOrderKeysMoveSlots) {
+    const auto d = load("mesh-4.2.json");
+    ASSERT_TRUE(d);
+    Skeleton s(d);
+    EXPECT_EQ(s.drawOrder(), (std::vector<int>{0, 1}));
+    s.apply(*d->findAnimation("flap"), 0.4f);
+    EXPECT_EQ(s.drawOrder(), (std::vector<int>{0, 1}));
+    s.apply(*d->findAnimation("flap"), 0.5f);
+    EXPECT_EQ(s.drawOrder(), (std::vector<int>{1, 0}));  // the wing moved one place up
+    s.setSlotsToSetupPose();
+    EXPECT_EQ(s.drawOrder(), (std::vector<int>{0, 1}));
+}
+
+TEST(SkeletonMesh, MeshUVsGoThroughTrimAndTurn) {
+    // cloth-blue: 16 x 12 packed at (32, 32), turned 90, from a 20 x 16 picture with the
+    // packed pixels 2 from its left and 3 from its bottom. Its centre is 8 from the packed
+    // pixels' left and 7 from their top; turned, that is (32 + 7, 32 + 16 - 8) in the page.
+    const auto atlas = Atlas::parse(fixture("mesh-4.atlas"));
+    ASSERT_TRUE(atlas);
+    const AtlasRegion* r = atlas->find("cloth-blue");
+    ASSERT_TRUE(r);
+    const Vec2 centre = atlasPointUV(*r, 64, 64, 0.5f, 0.5f);
+    EXPECT_NEAR(centre.x * 64, 39, 1e-4f);
+    EXPECT_NEAR(centre.y * 64, 40, 1e-4f);
+    // The original's top-left corner lies in the trimmed margin, 2 left and 1 above the
+    // packed pixels: turned, 1 left of and 2 below their stored bottom-left corner.
+    const Vec2 corner = atlasPointUV(*r, 64, 64, 0, 0);
+    EXPECT_NEAR(corner.x * 64, 31, 1e-4f);
+    EXPECT_NEAR(corner.y * 64, 50, 1e-4f);
+    // An untrimmed, unturned region maps straight.
+    const Vec2 plain = atlasPointUV(*atlas->find("cloth"), 64, 64, 0.25f, 1);
+    EXPECT_NEAR(plain.x * 64, 4, 1e-4f);
+    EXPECT_NEAR(plain.y * 64, 48, 1e-4f);
+}
+
+double triangleArea(Vec2 a, Vec2 b, Vec2 c) {
+    return std::fabs((double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x)) / 2;
+}
+
+TEST(SkeletonMesh, TriangleClipperKeepsWhatIsInside) {
+    // A 20 x 20 square from (-10, -10), as two triangles, against polygons of known overlap.
+    const std::vector<Vec2> square = {{-10, -10}, {10, -10}, {10, 10}, {-10, 10}};
+    const struct {
+        const char* name;
+        std::vector<Vec2> polygon;
+        double area;
+    } cases[] = {
+        {"right half", {{0, -20}, {20, -20}, {20, 20}, {0, 20}}, 200},
+        {"right half, clockwise", {{0, 20}, {20, 20}, {20, -20}, {0, -20}}, 200},
+        // An L: the square's left half and its bottom-right quarter.
+        {"concave L", {{-20, -20}, {20, -20}, {20, 0}, {0, 0}, {0, 20}, {-20, 20}}, 300},
+        {"outside", {{30, 30}, {40, 30}, {40, 40}}, 0},
+        {"covers", {{-50, -50}, {50, -50}, {0, 50}}, 400},
+    };
+    for (const auto& c : cases) {
+        TriangleClipper clipper;
+        ASSERT_TRUE(clipper.setPolygon(c.polygon)) << c.name;
+        std::vector<TriangleClipper::Point> out;
+        auto uvOf = [](Vec2 p) { return Vec2{(p.x + 10) / 20, (10 - p.y) / 20}; };
+        for (const auto& t : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}})
+            clipper.clip({square[size_t(t[0])], uvOf(square[size_t(t[0])])}, {square[size_t(t[1])], uvOf(square[size_t(t[1])])},
+                         {square[size_t(t[2])], uvOf(square[size_t(t[2])])}, out);
+        ASSERT_EQ(out.size() % 3, 0u) << c.name;
+        double area = 0;
+        for (size_t i = 0; i < out.size(); i += 3) area += triangleArea(out[i].p, out[i + 1].p, out[i + 2].p);
+        EXPECT_NEAR(area, c.area, 1e-3) << c.name;
+        for (const auto& pt : out) {  // texture coordinates follow the positions
+            EXPECT_NEAR(pt.uv.x, uvOf(pt.p).x, 1e-5f) << c.name;
+            EXPECT_NEAR(pt.uv.y, uvOf(pt.p).y, 1e-5f) << c.name;
+        }
+    }
+    TriangleClipper flat;
+    EXPECT_FALSE(flat.setPolygon({{0, 0}, {1, 1}, {2, 2}}));
+    EXPECT_FALSE(flat.setPolygon({{0, 0}, {1, 1}}));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -472,6 +645,7 @@ protected:
     void SetUp() override {
         assets::setRoots({skeletonDir()});
         Director::instance().setRenderer(&renderer);
+        FaultLog::forgetReported();  // each test sees the faults of its files afresh
     }
     void TearDown() override {
         TextureCache::instance().clear();
@@ -682,14 +856,15 @@ TEST_F(SkeletonNodeTest, LoadFaultsLogOnceAndStillCreate) {
     };
     const Case cases[] = {
         {"rig-3.7.json", "absent.atlas", "absent.atlas", 0, true},
-        {"rig-3.7.json", "nopage.atlas", "page picture 'absent.png' is missing", 0, true},
-        {"rig-4.2.json", "partial.atlas", "names region 'hand-closed', which the atlas lacks", 2, true},
+        {"rig-3.7.json", "nopage.atlas", "page picture is missing; its regions are not drawn: 'absent.png'", 0, true},
+        {"rig-4.2.json", "partial.atlas", "names a region the atlas lacks: 'hand-closed' (region 'hand-closed')", 2, true},
         {"broken.json", "parts.atlas", "not a JSON object", 0, false},
         {"absent.json", "parts.atlas", "absent.json", 0, false},
         {"rig-3.7.json", "empty.atlas", "no page in the atlas", 0, true},
     };
     for (const Case& c : cases) {
         TextureCache::instance().clear();
+        FaultLog::forgetReported();
         LogCapture log;
         SkeletonNode* n = SkeletonNode::create(c.json, c.atlas);
         ASSERT_TRUE(n) << c.json << " + " << c.atlas;
@@ -702,6 +877,94 @@ TEST_F(SkeletonNodeTest, LoadFaultsLogOnceAndStillCreate) {
         n->update(0.7f);
         n->setToSetupPose();
     }
+}
+
+double quadArea(const Quad& q) {
+    const Vec2 bl{q.bl.x, q.bl.y}, br{q.br.x, q.br.y}, tl{q.tl.x, q.tl.y}, tr{q.tr.x, q.tr.y};
+    return triangleArea(bl, br, tl) + triangleArea(tl, br, tr);
+}
+
+TEST_F(SkeletonNodeTest, DrawsMeshesSequenceFramesAndTheDrawOrder) {
+    SkeletonNode* n = SkeletonNode::create("mesh-4.2.json", "mesh-4.atlas");
+    ASSERT_TRUE(n);
+    auto draws = drawNode(n);
+    // One page, one blend: the wing's region and the cloth's two triangles as one quad.
+    ASSERT_EQ(draws.size(), 1u);
+    ASSERT_EQ(draws[0].quads.size(), 2u);
+    const Quad& wing = draws[0].quads[0];
+    EXPECT_NEAR(wing.bl.x, 26, 1e-3f);
+    EXPECT_NEAR(wing.tr.y, 4, 1e-3f);
+    EXPECT_NEAR(wing.bl.u, 8 / 64.0f, 1e-6f);  // the setup frame: wing02
+    // The cloth's triangles (0, 1, 2) and (0, 2, 3) share 0-2: bl v1, br v2, tl v0, tr v3,
+    // with the cloth region's page coordinates (0, 32) + 16 x the mesh UVs.
+    const Quad& cloth = draws[0].quads[1];
+    const struct {
+        const Vertex& v;
+        float x, y, u, vv;
+    } corners[] = {{cloth.bl, 10, 20, 16, 48}, {cloth.br, 20, 10, 16, 32}, {cloth.tl, 10, 0, 0, 48}, {cloth.tr, 0, 10, 0, 32}};
+    for (const auto& c : corners) {
+        EXPECT_NEAR(c.v.x, c.x, 1e-3f);
+        EXPECT_NEAR(c.v.y, c.y, 1e-3f);
+        EXPECT_NEAR(c.v.u * 64, c.u, 1e-4f);
+        EXPECT_NEAR(c.v.v * 64, c.vv, 1e-4f);
+    }
+
+    // Half way through "flap": the wing draws last, showing its third frame; the cloth is
+    // posed and deformed.
+    ASSERT_TRUE(n->setAnimation(0, "flap", false));
+    n->update(0.5f);
+    draws = drawNode(n);
+    ASSERT_EQ(draws.size(), 1u);
+    ASSERT_EQ(draws[0].quads.size(), 2u);
+    EXPECT_NEAR(draws[0].quads[1].bl.u, 16 / 64.0f, 1e-6f);  // wing03
+    const std::vector<Vec2> want = clothAt(45, {1, 2});
+    const Quad& posed = draws[0].quads[0];
+    EXPECT_NEAR(posed.bl.x, want[1].x, 1e-3f);
+    EXPECT_NEAR(posed.bl.y, want[1].y, 1e-3f);
+    EXPECT_NEAR(posed.br.x, want[2].x, 1e-3f);
+    EXPECT_NEAR(posed.tl.y, want[0].y, 1e-3f);
+    // The bounds hold every mesh vertex and region corner.
+    const Rect b = n->skeletonBounds();
+    EXPECT_NEAR(b.maxX(), 34, 1e-3f);
+    EXPECT_NEAR(b.minX(), std::min({want[0].x, want[1].x, want[2].x, want[3].x}), 1e-3f);
+}
+
+TEST_F(SkeletonNodeTest, ClippingCutsTheSlotsUpToItsEnd) {
+    // clip-4.2.json: the mask (x 0..20, y -20..20) clips "square" (x, y -10..10) and ends
+    // there; "after" (the same picture 40 higher) is drawn whole.
+    SkeletonNode* n = SkeletonNode::create("clip-4.2.json", "mesh-4.atlas");
+    ASSERT_TRUE(n);
+    const auto draws = drawNode(n);
+    ASSERT_EQ(draws.size(), 1u);
+    double clippedArea = 0, wholeArea = 0;
+    for (const Quad& q : draws[0].quads) {
+        const bool high = q.bl.y > 20 || q.tl.y > 20;
+        (high ? wholeArea : clippedArea) += quadArea(q);
+        if (high) continue;
+        for (const Vertex* v : {&q.bl, &q.br, &q.tl, &q.tr}) {
+            EXPECT_GE(v->x, -1e-3f);
+            EXPECT_LE(v->x, 10 + 1e-3f);
+            // The picture's u runs 0..16 px over x -10..10: u = 8 + 0.8 x, in page pixels.
+            EXPECT_NEAR(v->u * 64, 8 + 0.8f * v->x, 1e-3f);
+        }
+    }
+    EXPECT_NEAR(clippedArea, 200, 1e-2);
+    EXPECT_NEAR(wholeArea, 400, 1e-2);
+    EXPECT_EQ(n->drawnQuads(), draws[0].quads.size());
+
+    // clip-open-4.2.json: the end names the clipping slot itself, so the clip runs to the
+    // end of the draw order: "after" (y 30..50) lies outside the mask and is cut away.
+    SkeletonNode* open = SkeletonNode::create("clip-open-4.2.json", "mesh-4.atlas");
+    ASSERT_TRUE(open);
+    double area = 0;
+    const auto openDraws = drawNode(open);
+    ASSERT_EQ(openDraws.size(), 1u);
+    for (const Quad& q : openDraws[0].quads) {
+        area += quadArea(q);
+        EXPECT_GE(std::min({q.bl.x, q.br.x, q.tl.x, q.tr.x}), -1e-3f);
+        EXPECT_LE(std::max({q.bl.y, q.br.y, q.tl.y, q.tr.y}), 10 + 1e-3f);
+    }
+    EXPECT_NEAR(area, 200, 1e-2);
 }
 
 // What the title screen does with its character: scheduled updates advance the track.

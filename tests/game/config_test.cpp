@@ -248,3 +248,47 @@ TEST(ReaderReload, SecondInitializeSeesTheNewContents) {
     EXPECT_EQ(gameConfigMakeup::getMainPanelPosition(gameConfigMakeup::kMainPanelPositionKey), kAbsent);
     EXPECT_EQ(gameConfigMakeup::getMainPanelPosition("MainPanelPosition"), eng::Vec2(384, 100));
 }
+
+// Typed leaves read as their text in both readers, including leaves whose text does not
+// parse as their element: the file loads and the rules apply to the text.
+TEST(ReaderTypedLeaves, BothReadersReadTheTextAsWritten) {
+    const struct {
+        const char* leaf;
+        int number;
+        bool flag;
+    } cases[] = {
+        {"<real>__maxRadius__</real>", 0, true},
+        {"<integer>__count__</integer>", 0, true},
+        {"<integer>12.9</integer>", 12, true},
+        {"<real>12.9</real>", 12, true},
+        {"<real>1e3</real>", 1, true},
+        {"<real>0.0</real>", 0, true},
+        {"<integer>00</integer>", 0, true},
+        {"<integer>0</integer>", 0, false},
+        {"<real>-7.5</real>", -7, true},
+    };
+    TempRoot root;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leaf);
+        const std::string label = std::string("<key>Labels</key><dict><key>Label0</key><dict><key>TotalObject</key>") +
+                                  c.leaf + "<key>AtATimeVisible</key>" + c.leaf + "<key>isNullAvailabel</key>" + c.leaf +
+                                  "</dict></dict>";
+        const std::string main = std::string("<key>TotalObject</key>") + c.leaf;
+        root.write("MakeUpConfig.plist", plist("<key>MainLabel</key><dict>" + main + "</dict><key>SubLabel</key><dict>" +
+                                               label + "</dict>"));
+        root.write("DressUpConfig.plist", plist("<key>MainPanel</key><dict>" + main + "</dict><key>SubPanel</key><dict>" +
+                                                label + "</dict>"));
+        eng::LogCapture log;
+        gameConfigMakeup::Initialize();
+        gameConfigDressup2::Initialize();
+        EXPECT_TRUE(log.lines().empty()) << log.lines().front().text;
+        EXPECT_EQ(gameConfigMakeup::getTotalObjectOfMainPanel(), c.number);
+        EXPECT_EQ(gameConfigMakeup::getTotalObjectOfSubPanel(0), c.number);
+        EXPECT_EQ(gameConfigMakeup::getAtATimeVisibleObjectOfSubPanel(0), c.number);
+        EXPECT_EQ(gameConfigMakeup::isNullAvailabel(0), c.flag);
+        EXPECT_EQ(gameConfigDressup2::getTotalObjectOfMainPanel(), c.number);
+        EXPECT_EQ(gameConfigDressup2::getTotalObjectOfSubPanel(0), c.number);
+        EXPECT_EQ(gameConfigDressup2::getAtATimeVisibleObjectOfSubPanel(0), c.number);
+        EXPECT_EQ(gameConfigDressup2::isNullAvailabel(0), c.flag);
+    }
+}

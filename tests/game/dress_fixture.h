@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "GameGlobals.h"
 #include "engine/assets.h"
 #include "engine/image.h"
@@ -59,9 +61,19 @@ inline std::string numbered(const char* fmt, int a, int b = 0) {
     return buf;
 }
 
+// A folder removed when the process that made it ends.
+struct TempFolder {
+    std::string path;
+    pid_t owner = ::getpid();
+    ~TempFolder() {
+        std::error_code ec;
+        if (owner == ::getpid() && path.rfind("/tmp/salon-", 0) == 0) std::filesystem::remove_all(path, ec);
+    }
+};
+
 // Every picture both scenes ask for, made once per process.
 inline const std::string& picturesDir() {
-    static const std::string dir = [] {
+    static const TempFolder dir{[] {
         char tmpl[] = "/tmp/salon-dress-pictures-XXXXXX";
         const char* d = mkdtemp(tmpl);
         const std::string out = d ? d : "/tmp";
@@ -113,8 +125,8 @@ inline const std::string& picturesDir() {
             writePicture(out, numbered("DV_EyeBlush_%d.png", k), 120, 30, tint(4, k));
         }
         return out;
-    }();
-    return dir;
+    }()};
+    return dir.path;
 }
 
 inline std::string caseDir(const std::string& name) { return salon::testing::fixturesDir() + "/dress/" + name; }

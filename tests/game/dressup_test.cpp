@@ -338,21 +338,22 @@ TEST_F(Dressup, DonePulsesWheneverAllSevenLandedAndDoneIsIdle) {
     EXPECT_GT(view->doneButton()->scale(), 0.5f);
 }
 
-TEST_F(Dressup, ShareCapturesOnceASecondAndRestoresTheBannerSqueeze) {
-    ScalePixels = 90;
+TEST_F(Dressup, ShareCapturesOnceASecondAndLeavesTheLayerAsItWas) {
+    ScalePixels = 90;  // a banner's value: the squeeze is the running scene's, not the layer's
     start();
     playing();
     tap(view->doneButton());
     h->seconds(1.6);
     host.clear();
+    const eng::Vec2 anchor = view->anchorPoint();
     tap(view->shareButton());
     EXPECT_EQ(host.names(), std::vector<std::string>{"SaveImageAndroidJNI(Image_Save.png)"});
     EXPECT_TRUE(h->log().contains("Image Captured Successfully"));
     const auto size = savedPictureSize();
     ASSERT_TRUE(size);
     EXPECT_EQ(*size, std::make_pair(768, 1024));
-    EXPECT_EQ(view->anchorPoint(), eng::Vec2(0.5f, 1.0f));
-    EXPECT_FLOAT_EQ(view->scaleY(), 0.9f);
+    EXPECT_EQ(view->anchorPoint(), anchor);
+    EXPECT_EQ(view->scaleY(), 1.0f);
     EXPECT_TRUE(view->shareButton()->isVisible());
     EXPECT_TRUE(view->levelButton()->isVisible());
     EXPECT_FALSE(isKeyBackAvailabel);
@@ -363,11 +364,14 @@ TEST_F(Dressup, ShareCapturesOnceASecondAndRestoresTheBannerSqueeze) {
     EXPECT_EQ(host.calls().size(), 1u);
     h->seconds(0.6);
     EXPECT_TRUE(isKeyBackAvailabel);
-    ScalePixels = -90;  // a top banner squeezes towards the bottom
+    // Whatever scale and anchor the layer has, it keeps them.
+    ScalePixels = -90;
+    view->setAnchorPoint({0.5f, 0.0f});
+    view->setScaleY(0.7f);
     tap(view->shareButton());
     EXPECT_EQ(host.calls().size(), 2u);
     EXPECT_EQ(view->anchorPoint(), eng::Vec2(0.5f, 0.0f));
-    EXPECT_FLOAT_EQ(view->scaleY(), 0.9f);
+    EXPECT_EQ(view->scaleY(), 0.7f);
 }
 
 TEST_F(Dressup, FailedWriteLogsAndOpensNoShareSheet) {

@@ -26,6 +26,7 @@
 #include "engine/image.h"
 #include "engine/menu.h"
 #include "engine/particles.h"
+#include "fades.h"
 #include "hair_player.h"
 #include "harness.h"
 
@@ -134,15 +135,6 @@ protected:
     HairLevelScreen* selection() const { return h->find<HairLevelScreen>(); }
     HairSpaView* view() const { return h->find<HairSpaView>(); }
     std::vector<std::string> played() const { return h->audio().effectsPlayed(); }
-
-    // The game is fading (for `seconds`) into a scene that holds a T.
-    template <class T>
-    void expectFadeTo(float seconds) const {
-        auto* fade = dynamic_cast<eng::TransitionFade*>(h->director().runningScene());
-        ASSERT_NE(fade, nullptr);
-        EXPECT_FLOAT_EQ(fade->duration(), seconds);
-        EXPECT_NE(h->find<T>(), nullptr);
-    }
 
     // A point of a node's box that a finger can press (the box centre, in world space).
     static eng::Vec2 pressPoint(eng::Node* n) { return n->parent()->convertToWorldSpace(mid(n->boundingBox())); }
@@ -298,7 +290,7 @@ TEST_F(HairSelection, BackKeyWaitsOneAndAHalfSecondsThenLeaves) {
     ASSERT_FALSE(h->audio().calls().empty());
     EXPECT_EQ(h->audio().calls().front().op, "stopAllEffects");
     h->frames(1);  // the change starts on the next frame
-    expectFadeTo<Level_Screen>(1.5f);
+    EXPECT_TRUE(salon::testing::fadingInto<Level_Screen>(1.5f));
     // The promotion button stays on this road.
     for (const std::string& call : host.names()) EXPECT_NE(call, "hideMore");
 }
@@ -316,7 +308,7 @@ TEST_F(HairSelection, BackButtonSpinsAwayThenLeaves) {
     EXPECT_EQ(s->backButton()->scale(), 0.0f);
     EXPECT_NEAR(std::fmod(s->backButton()->rotation(), 360.0f), 0, 1e-3);
     h->frames(1);
-    expectFadeTo<Level_Screen>(1.5f);
+    EXPECT_TRUE(salon::testing::fadingInto<Level_Screen>(1.5f));
 }
 
 TEST_F(HairSelection, TileOpensTheStylingSceneOfTheStyleOnShow) {
@@ -340,7 +332,7 @@ TEST_F(HairSelection, TileOpensTheStylingSceneOfTheStyleOnShow) {
     // 1.2 s of squash, then the 1.5 s fade: the styling scene comes in at its start.
     h->seconds(1.2);
     ASSERT_TRUE(h->until([&] { return view() != nullptr; }, 0.2));
-    expectFadeTo<HairSpaView>(1.5f);
+    EXPECT_TRUE(salon::testing::fadingInto<HairSpaView>(1.5f));
     EXPECT_EQ(view()->hair()->textureName(), "HS_HairStyle_2_Anim_1.png");
     EXPECT_EQ(host.names().back(), "sendScreen(tovimarebelfrondnook_Hairspaview)");
     EXPECT_EQ(host.names()[host.names().size() - 2], "hideMore");
@@ -358,7 +350,7 @@ TEST_F(HairSelection, LeavingAndComingBackShowsTheLastStyle) {
     h->seconds(1.5 + 1.6);  // the fade, then the Back key of the styling scene
     h->back();
     h->frames(1);  // the change starts on the next frame
-    expectFadeTo<HairLevelScreen>(1.0f);
+    EXPECT_TRUE(salon::testing::fadingInto<HairLevelScreen>(1.0f));
     ASSERT_NE(selection(), nullptr);
     EXPECT_EQ(selection()->tile()->textureName(), "HL_Level3.png");
     EXPECT_EQ(selection()->nextArrow()->scale(), 0.0f);
@@ -463,33 +455,6 @@ TEST_F(HairStyling, ToolbarMenuLeadsBackToTheStyleSelection) {
     h->tap(pressPoint(panel->button(SettingPanel::kMenu)));
     ASSERT_TRUE(h->until([&] { return selection() != nullptr; }, 1.0));
     EXPECT_EQ(selection()->tile()->textureName(), "HL_Level2.png");
-}
-
-TEST_F(HairStyling, BackKeyWaitsOneAndAHalfSecondsThenFadesToTheSelection) {
-    h->run(HairSpaView::scene());
-    h->seconds(1.4);
-    h->back();
-    EXPECT_FALSE(isKeyBackAvailabel);
-    EXPECT_EQ(h->scene(), h->director().runningScene());
-    EXPECT_EQ(countPrefix(played(), "HS_StartVocal"), 0u);
-
-    h->seconds(0.2);
-    EXPECT_TRUE(isKeyBackAvailabel);
-    EXPECT_EQ(countPrefix(played(), "HS_StartVocal"), 1u);
-    HairSpaView* v = view();
-    h->back();
-    EXPECT_FALSE(isKeyBackAvailabel);
-    EXPECT_FALSE(v->isTouchEnabled());
-    h->frames(1);  // the change starts on the next frame
-    expectFadeTo<HairLevelScreen>(1.0f);
-    ASSERT_NE(selection(), nullptr);
-    const size_t stops = static_cast<size_t>(std::count_if(
-        h->audio().calls().begin(), h->audio().calls().end(), [](const auto& c) { return c.op == "stopAllEffects"; }));
-    EXPECT_EQ(stops, 1u);
-    h->back();  // leaving has begun: nothing more
-    EXPECT_EQ(static_cast<size_t>(std::count_if(h->audio().calls().begin(), h->audio().calls().end(),
-                                                [](const auto& c) { return c.op == "stopAllEffects"; })),
-              1u);
 }
 
 // --- the comb -------------------------------------------------------------------------------

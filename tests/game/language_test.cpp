@@ -2,13 +2,20 @@
 // for a device language and a stored pick, what a broken "MultiLanguage.plist" gives, the
 // chooser's set-up, a pick (stored, told to the host, the title restarted in the new
 // language from either screen) and the close button, which acts on touch end only.
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "AppDelegate.h"
 #include "LanguageSelection.h"
 #include "Level_Screen.h"
 #include "Main_Screen.h"
@@ -18,6 +25,21 @@
 
 namespace menus_testing {
 namespace {
+
+// A deterministic kill point for a forked child: SIGKILL at its first settings write,
+// just before or just after the rename that puts the new file in place (the moment a
+// write becomes what the next start reads). Unarmed, every rename just happens.
+struct KillPoint {
+    bool armed = false;
+    bool afterTheWrite = false;
+};
+KillPoint g_killPoint;
+
+bool isSettingsFile(const char* path) {
+    const std::string p = path ? path : "";
+    const std::string name = "/settings.txt";
+    return p.size() >= name.size() && p.compare(p.size() - name.size(), name.size(), name) == 0;
+}
 
 const char* kPlistHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
@@ -370,5 +392,71 @@ INSTANTIATE_TEST_SUITE_P(Rows, Pick,
                                            PickCase{"LastRowFromTheSelection", true, 54, "Chinese(SImplified).png"}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// --- a pick killed while it is stored ---------------------------------------------------------------
+
+struct TornCase {
+    const char* name;
+    bool afterTheFirstWrite;
+    int restartId;  // the device's 38 or the picked 22
+};
+
+void PrintTo(const TornCase& c, std::ostream* os) { *os << c.name; }
+
+class TornPick : public Chooser, public ::testing::WithParamInterface<TornCase> {};
+
+TEST_P(TornPick, TheRestartShowsTheDeviceLanguageOrThePickAndNoOther) {
+    const TornCase c = GetParam();
+    deviceCode = "pt";
+    harness->run(Main_Screen::scene());
+    harness->frames(208);
+    harness->tap({126, 976});
+    harness->frames(36);
+    LanguageSelection* chooser = screen<Main_Screen>()->languageChooser();
+    ASSERT_NE(chooser, nullptr);
+
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        g_killPoint = {true, c.afterTheFirstWrite};
+        pick(chooser, 22);
+        ::_exit(3);  // the pick stored nothing: the kill point was not reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended with status " << status;
+
+    // A new process on the same device reads what reached the disk.
+    eng::entry::shutdown();
+    resetGameGlobals();
+    harness->reopenSettings();
+    host.clear();
+    AppDelegate::install();
+    eng::entry::surfaceCreated(768, 1024);
+    EXPECT_EQ(LanguageID, c.restartId);
+    ASSERT_FALSE(calls().empty());
+    EXPECT_EQ(calls().front(), "call_multilang(" + std::to_string(c.restartId) + ")");
+    ASSERT_TRUE(harness->until([this] { return running<Main_Screen>() != nullptr; }, 1.6));
+    Main_Screen* title = running<Main_Screen>();
+    ASSERT_NE(title->titleLabel(0), nullptr);
+    EXPECT_EQ(title->titleLabel(0)->string(), "Tovi " + std::to_string(c.restartId));
+}
+
+INSTANTIATE_TEST_SUITE_P(KillPoints, TornPick,
+                         ::testing::Values(TornCase{"BeforeTheFirstWrite", false, 38},
+                                           TornCase{"AfterTheFirstWrite", true, 22}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 }  // namespace
 }  // namespace menus_testing
+
+// The settings writes of this program pass through here (see KillPoint).
+extern "C" int rename(const char* from, const char* to) noexcept {
+    using Rename = int (*)(const char*, const char*);
+    static const auto real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+    menus_testing::KillPoint& k = menus_testing::g_killPoint;
+    const bool killHere = k.armed && menus_testing::isSettingsFile(to);
+    if (killHere && !k.afterTheWrite) ::raise(SIGKILL);
+    const int r = real(from, to);
+    if (killHere) ::raise(SIGKILL);
+    return r;
+}

@@ -25,6 +25,7 @@
 #include "engine/director.h"
 #include "engine/image.h"
 #include "engine/particles.h"
+#include "fades.h"
 #include "harness.h"
 
 namespace menus_testing {
@@ -149,14 +150,10 @@ protected:
             if (auto* t = dynamic_cast<T*>(c)) return t;
         return nullptr;
     }
-    // True when the running scene is a round fade of `seconds` into a scene holding a T.
+    // A round fade of `seconds` into a scene holding a T is running.
     template <class T>
-    bool fadingInto(float seconds) const {
-        auto* fade = dynamic_cast<eng::TransitionFade*>(eng::Director::instance().runningScene());
-        if (!fade || fade->duration() != seconds || !fade->incoming()) return false;
-        for (eng::Node* c : fade->incoming()->children())
-            if (dynamic_cast<T*>(c)) return true;
-        return false;
+    ::testing::AssertionResult fadingInto(float seconds) const {
+        return salon::testing::fadingInto<T>(seconds);
     }
     // Host calls since the last clear, as "name" or "name(text)".
     std::vector<std::string> calls() const { return host.names(); }

@@ -249,28 +249,31 @@ INSTANTIATE_TEST_SUITE_P(
                       FormCase{"Chinese", "zh", 54, Form::Picture, "Chinese(SImplified).png"}),
     [](const auto& i) { return std::string(i.param.name); });
 
-TEST(TitlePictures, ElevenLanguagesHaveAPictureTitle) {
-    const std::map<int, std::string> pictures = {
-        {2, "Arabic.png"},   {10, "German.png"},   {15, "Spanish.png"}, {19, "French.png"},
-        {21, "Hindi.png"},   {26, "Japanese.png"}, {29, "Korean.png"},  {34, "Dutch.png"},
-        {41, "Russian.png"}, {54, "Chinese(SImplified).png"}};
-    for (int id = -3; id < 60; ++id) {
-        const char* p = Main_Screen::titlePictureFor(id);
-        auto it = pictures.find(id);
-        if (it == pictures.end())
-            EXPECT_EQ(p, nullptr) << id;
-        else
-            EXPECT_EQ(std::string(p ? p : ""), it->second) << id;
-    }
-}
-
-TEST_F(Title, EveryPictureLanguageBuildsItsPictureTitle) {
-    for (int id : {2, 10, 15, 21, 26, 29, 34, 41}) {
+TEST_F(Title, EveryLanguageHasOneTitleAndEveryTitlePictureIsInThePack) {
+    int pictures = 0;
+    for (int id = 0; id < AppDelegate::kLanguageCount; ++id) {
+        SCOPED_TRACE("language " + std::to_string(id));
+        deviceCode = AppDelegate::languageCode(id);  // the label title's lookups agree with the id
         LanguageID = id;
         Main_Screen* t = Main_Screen::create();
-        ASSERT_NE(t->pictureTitle(), nullptr) << id;
-        EXPECT_EQ(t->pictureTitle()->textureName(), Main_Screen::titlePictureFor(id));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ((t->englishTitleLayer() != nullptr) + (t->pictureTitle() != nullptr) + (t->labelTitleLayer() != nullptr), 1);
+        EXPECT_EQ(t->englishTitleLayer() != nullptr, id == AppDelegate::kEnglish);
+        if (eng::Sprite* title = t->pictureTitle()) {
+            ++pictures;
+            EXPECT_EQ(title->textureName(), Main_Screen::titlePictureFor(id) ? Main_Screen::titlePictureFor(id) : "");
+            eng::assets::setRoots({salon::testing::assetPackDir(), salon::testing::assetSourceDir()});
+            EXPECT_TRUE(eng::assets::exists(title->textureName())) << title->textureName() << " is not in the pack";
+            useRoots({});
+        } else if (t->labelTitleLayer()) {
+            ASSERT_NE(t->titleLabel(0), nullptr);
+            EXPECT_EQ(t->titleLabel(0)->string(), "Tovi " + std::to_string(id));
+            EXPECT_EQ(Main_Screen::titlePictureFor(id), nullptr);
+        }
     }
+    EXPECT_EQ(pictures, 10) << "ten languages have a one-picture title, English its composed one";
+
+    deviceCode = "en";
     LanguageID = 55;  // outside the table: the label title, whose lookups fix the id again
     Main_Screen* t = Main_Screen::create();
     EXPECT_NE(t->labelTitleLayer(), nullptr);

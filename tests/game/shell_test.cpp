@@ -4,9 +4,12 @@
 // banner-room squeeze. Headless: null renderer, recording audio, recording host bridge.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -199,32 +202,71 @@ TEST_P(LaunchLanguage, ChoosesAndTellsTheHost) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LaunchLanguage,
     ::testing::Values(LanguageCase{"DeviceFrench", -1, 0, false, "fr", 19, false},
-                      LanguageCase{"DevicePortuguese", -1, 0, false, "pt", 38, false},
-                      LanguageCase{"DeviceUnlisted", -1, 0, false, "xx", 13, false},
-                      LanguageCase{"DeviceUnknown", -1, 0, false, "", 13, false},
-                      LanguageCase{"DeviceUpperCase", -1, 0, false, "FR", 13, false},
-                      LanguageCase{"DeviceCroatian", -1, 0, false, "hr", 22, false},
-                      LanguageCase{"DeviceLatvian", -1, 0, false, "lv", 31, false},
-                      LanguageCase{"DeviceThai", -1, 0, false, "th", 49, false},
-                      LanguageCase{"DeviceFirstId", -1, 0, false, "ad", 0, false},
-                      LanguageCase{"DeviceLastId", -1, 0, false, "zh", 54, false},
                       LanguageCase{"StoredPickWinsOverDevice", 1, 19, true, "de", 19, false},
-                      LanguageCase{"StoredPickWithoutId", 1, 0, false, "de", 0, false},
+                      // A pick torn before its id was stored: the device language.
+                      LanguageCase{"StoredPickWithoutId", 1, 0, false, "de", 10, false},
                       LanguageCase{"StoredIdWithoutPick", 0, 5, true, "pt", 38, false},
                       LanguageCase{"StoredIdTooLarge", 1, 55, true, "de", 13, true},
                       LanguageCase{"StoredIdNegative", 1, -1, true, "de", 13, true},
                       LanguageCase{"StoredLastId", 1, 54, true, "de", 54, false}),
     [](const ::testing::TestParamInfo<LanguageCase>& i) { return std::string(i.param.name); });
 
-TEST(LanguageCodes, EveryIdHasItsOwnCode) {
-    // Every id but English is reached by exactly one code; English is also the fallback.
-    const char* codes[] = {"ad", "af", "ar", "be", "bg", "bn", "bs", "ca", "cs", "da", "de", "el", "em", "en",
-                           "eo", "es", "et", "fa", "fi", "fr", "he", "hi", "hr", "hu", "id", "it", "ja", "ka",
-                           "kn", "ko", "lt", "lv", "mk", "mr", "nl", "no", "pa", "pl", "pt", "px", "ro", "ru",
-                           "sk", "sl", "sq", "sr", "sv", "ta", "te", "th", "tr", "uk", "ur", "vi", "zh"};
-    ASSERT_EQ(sizeof codes / sizeof codes[0], 55u);
-    for (int id = 0; id < 55; ++id) EXPECT_EQ(AppDelegate::languageIdForCode(codes[id]), id) << codes[id];
-    for (const char* other : {" hr", " lv", " th", "fra", "f", "fr_FR"}) EXPECT_EQ(AppDelegate::languageIdForCode(other), 13) << other;
+// What the device reports, through the language provider, to the id the launch uses.
+// Android reports Hebrew, Indonesian and Norwegian by their legacy or regional codes.
+struct DeviceCodeCase {
+    const char* name;
+    const char* code;
+    int id;
+};
+
+void PrintTo(const DeviceCodeCase& c, std::ostream* os) { *os << c.name; }
+
+class DeviceCode : public Shell, public ::testing::WithParamInterface<DeviceCodeCase> {};
+
+TEST_P(DeviceCode, GivesTheLaunchItsLanguage) {
+    const DeviceCodeCase c = GetParam();
+    deviceCode = c.code;
+    launch();
+    EXPECT_EQ(LanguageID, c.id);
+    EXPECT_EQ(AppDelegate::deviceLanguageId(), c.id);
+    EXPECT_EQ(eng::Application::instance()->deviceLanguage(), c.id);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, DeviceCode,
+    ::testing::Values(
+        // legacy and regional codes of listed languages
+        DeviceCodeCase{"HebrewLegacy", "iw", 20}, DeviceCodeCase{"IndonesianLegacy", "in", 24},
+        DeviceCodeCase{"NorwegianBokmal", "nb", 35}, DeviceCodeCase{"NorwegianNynorsk", "nn", 35},
+        // the listed codes themselves
+        DeviceCodeCase{"Hebrew", "he", 20}, DeviceCodeCase{"Indonesian", "id", 24},
+        DeviceCodeCase{"Norwegian", "no", 35}, DeviceCodeCase{"Portuguese", "pt", 38},
+        DeviceCodeCase{"English", "en", 13}, DeviceCodeCase{"Croatian", "hr", 22},
+        DeviceCodeCase{"Latvian", "lv", 31}, DeviceCodeCase{"Thai", "th", 49},
+        DeviceCodeCase{"FirstId", "ad", 0}, DeviceCodeCase{"LastId", "zh", 54},
+        // not listed: English
+        DeviceCodeCase{"YiddishLegacy", "ji", 13}, DeviceCodeCase{"Yiddish", "yi", 13},
+        DeviceCodeCase{"Unlisted", "xx", 13}, DeviceCodeCase{"Unknown", "", 13},
+        DeviceCodeCase{"UpperCase", "FR", 13}, DeviceCodeCase{"UpperCaseAlias", "IW", 13},
+        DeviceCodeCase{"ThreeLetters", "heb", 13}, DeviceCodeCase{"WithRegion", "nb_NO", 13},
+        DeviceCodeCase{"Blank", " hr", 13}),
+    [](const ::testing::TestParamInfo<DeviceCodeCase>& i) { return std::string(i.param.name); });
+
+TEST(LanguageCodes, EveryIdsCodeLeadsBackToIt) {
+    // The code of each id is a distinct two-letter lower-case code that the device lookup
+    // takes back to the same id; outside 0..54 there is none.
+    std::set<std::string> seen;
+    for (int id = 0; id < AppDelegate::kLanguageCount; ++id) {
+        const char* code = AppDelegate::languageCode(id);
+        ASSERT_NE(code, nullptr) << id;
+        EXPECT_TRUE(std::strlen(code) == 2 && std::islower(static_cast<unsigned char>(code[0])) &&
+                    std::islower(static_cast<unsigned char>(code[1])))
+            << id << " \"" << code << "\"";
+        EXPECT_TRUE(seen.insert(code).second) << code << " twice";
+        EXPECT_EQ(AppDelegate::languageIdForCode(code), id) << code;
+    }
+    EXPECT_EQ(AppDelegate::languageCode(-1), nullptr);
+    EXPECT_EQ(AppDelegate::languageCode(AppDelegate::kLanguageCount), nullptr);
 }
 
 TEST(LocaleNames, GiveTheirLanguagePart) {

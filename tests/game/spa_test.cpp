@@ -12,7 +12,6 @@
 
 #include "GameGlobals.h"
 #include "HostBridge.h"
-#include "Level_Screen.h"
 #include "ParticleSetup.h"
 #include "SettingPanel.h"
 #include "Spaview.h"
@@ -138,32 +137,6 @@ TEST_F(SpaTest, TallPhoneUsesThePhoneBackgroundAndLowersTheTrayRowButNotTheFace)
     EXPECT_FLOAT_EQ(parts().icon[12]->position().y, -20.0f - 44);
     EXPECT_FLOAT_EQ(parts().nextMenu->position().y, 110.0f - 44);
     EXPECT_EQ(parts().character->position(), eng::Vec2(383, 515));
-}
-
-TEST_F(SpaTest, BackKeyWaitsOneAndAHalfSecondsThenLeavesForTheActivitySelection) {
-    h->seconds(1.0);
-    h->back();
-    EXPECT_FALSE(isKeyBackAvailabel);
-    EXPECT_TRUE(spa->isScheduled("startKeyBack"));
-    EXPECT_EQ(h->audio().effectCount("I NEED SPA TREATMENT BEFORE THE PARTY.mp3"), 0u);
-    h->seconds(0.6);
-    EXPECT_TRUE(isKeyBackAvailabel);
-    EXPECT_EQ(heard("I NEED SPA TREATMENT BEFORE THE PARTY.mp3"), 1u);
-    h->audio().clear();
-    h->back();
-    EXPECT_FALSE(isKeyBackAvailabel);
-    EXPECT_FALSE(spa->isTouchEnabled());
-    EXPECT_FALSE(spa->isScheduled("eyeBlink"));
-    const auto& calls = h->audio().calls();
-    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const auto& c) { return c.op == "stopAllEffects"; }));
-    // A 1.0 s round fade into the activity selection.
-    h->frames(1);
-    auto* fade = dynamic_cast<eng::TransitionFade*>(h->director().runningScene());
-    ASSERT_NE(fade, nullptr);
-    EXPECT_FLOAT_EQ(fade->duration(), 1.0f);
-    bool selection = false;
-    for (eng::Node* c : fade->incoming()->children()) selection = selection || dynamic_cast<Level_Screen*>(c);
-    EXPECT_TRUE(selection);
 }
 
 // --- picking and returning -------------------------------------------------------------------

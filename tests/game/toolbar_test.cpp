@@ -19,6 +19,7 @@
 #include "engine/actions.h"
 #include "engine/assets.h"
 #include "engine/image.h"
+#include "fades.h"
 #include "harness.h"
 
 using salon::testing::Harness;
@@ -320,10 +321,7 @@ TEST_F(Toolbar, MenuGoesBackAfterAPauseByTheOwnersTag) {
         EXPECT_EQ(harness->audio().calls().back().op, "stopAllEffects");
         EXPECT_EQ(harness->scene(), g_roadScene);
         harness->frames(1);
-        auto* fade = dynamic_cast<eng::TransitionFade*>(harness->director().runningScene());
-        ASSERT_TRUE(fade);
-        EXPECT_FLOAT_EQ(fade->duration(), 1.5f);
-        EXPECT_EQ(fade->incoming(), g_roadScene);
+        EXPECT_TRUE(salon::testing::fadingInto(1.5f, g_roadScene));
         harness->seconds(2);
     }
 }

@@ -13,6 +13,7 @@
 #include "HostBridge.h"
 #include "demoClass.h"
 #include "engine/application.h"
+#include "engine/assets.h"
 #include "engine/director.h"
 #include "engine/layer.h"
 #include "engine/log.h"
@@ -147,6 +148,14 @@ JNIEXPORT jstring JNICALL Java_org_salon_test_NativeHooks_roundTrip(JNIEnv* env,
     if (n > 0) env->GetByteArrayRegion(utf8, 0, n, reinterpret_cast<jbyte*>(&bytes[0]));
     if (env->ExceptionCheck()) return nullptr;
     return eng::jni::newString(env, bytes);
+}
+
+JNIEXPORT jstring JNICALL Java_org_salon_test_NativeHooks_writableDir(JNIEnv* env, jclass) {
+    return eng::jni::newString(env, eng::assets::writableDir());
+}
+
+JNIEXPORT jint JNICALL Java_org_salon_test_NativeHooks_assetRootCount(JNIEnv*, jclass) {
+    return static_cast<jint>(eng::assets::roots().size());
 }
 
 }  // extern "C"

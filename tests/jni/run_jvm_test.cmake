@@ -1,10 +1,11 @@
-# Runs the JVM test once: a fresh writable directory, -Xcheck:jni, and failure on a
+# Runs the JVM test once: a fresh writable directory, -Xcheck:jni, no performance-data
+# file in /tmp (-XX:-UsePerfData), and failure on a
 # non-zero exit or on any "WARNING" the JVM prints (JNI misuse, leaked local references).
 file(REMOVE_RECURSE "${DATA_DIR}")
 file(MAKE_DIRECTORY "${DATA_DIR}")
 string(REPLACE "|" ";" roots "${ASSET_ROOTS}")
 execute_process(
-  COMMAND "${JAVA}" -Xcheck:jni -cp "${CLASSES}" org.salon.test.JniBridgeTest
+  COMMAND "${JAVA}" -Xcheck:jni -XX:-UsePerfData -cp "${CLASSES}" org.salon.test.JniBridgeTest
           "${LIB}" "${MODE}" "${DATA_DIR}" "${TRACKING_ID}" ${roots}
   RESULT_VARIABLE rc
   OUTPUT_VARIABLE out

@@ -1,8 +1,8 @@
 // The toolbar's share picture drawn for real (GLES2 on the headless EGL context): the
 // owner is captured into "Image_Save.png", 768 x 1024 whatever the frame, upright, with
 // alpha, without the toolbar (nor, in the dress-up scene, the scene's own controls), and
-// the owner's banner-room scaling is left as the capture's restore rule gives it. Pixels
-// are compared with a tolerance of kTol per channel.
+// the owner gets back exactly the scale and anchor it had before the capture. Pixels are
+// compared with a tolerance of kTol per channel.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -242,9 +242,9 @@ TEST_F(Capture, FaceSpaIsDrawnSqueezedAndTheDressUpWithoutItsControls) {
     EXPECT_TRUE(owner->control->isVisible());
 }
 
-TEST_F(Capture, OwnerKeepsItsBannerScalingAndIsCapturedUnsqueezed) {
-    // The owner carries the squeeze the capture's restore rule gives for the banner
-    // value; after the capture it carries the same, and the picture was drawn without it.
+TEST_F(Capture, OwnerKeepsItsScaleAndAnchorAndIsCapturedUnsqueezed) {
+    // Whatever scale and anchor the owner has before the capture, it has them again after
+    // it, and the picture was drawn without them.
     struct Case {
         int tag;
         float banner;  // ScalePixels

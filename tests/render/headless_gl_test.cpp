@@ -5,6 +5,8 @@
 #include <GLES2/gl2.h>
 
 #include <array>
+#include <cstdlib>
+#include <memory>
 
 #include "engine/headless_gl.h"
 #include "engine/log.h"
@@ -20,6 +22,19 @@ std::array<uint8_t, 4> clearAndRead(float r, float g, float b) {
     std::array<uint8_t, 4> px{};
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     return px;
+}
+
+// A tool or test that keeps its context in a static (made before the first context, so
+// destroyed after the platform's own statics) still ends cleanly.
+TEST(HeadlessGl, AContextAliveAtExitEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::unique_ptr<HeadlessGl> kept;
+            kept = HeadlessGl::create(16, 16);
+            std::exit(kept ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(HeadlessGl, RefusesBadSizes) {

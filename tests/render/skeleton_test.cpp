@@ -1,6 +1,7 @@
 // What a skeleton node draws, read back from GLES2 on llvmpipe: a trimmed region, a
 // region stored turned in its page (drawn upright again, then turned by its attachment
-// and bone), slot alpha with additive blend, and a skin change. The page picture
+// and bone), slot alpha with additive blend, a skin change, a weighted mesh and a
+// sequence frame, and a region cut by a clipping polygon. The page picture
 // (tests/fixtures/skeleton/parts.png) has four quadrants: red+green top-left, green
 // top-right, red bottom-left, none bottom-right, blue 128 everywhere. Tolerance: 3.
 #include <gtest/gtest.h>
@@ -70,6 +71,39 @@ TEST_F(SkeletonPixels, RegionsLandUprightWithSlotAlphaAndBlend) {
     h.frames(1);
     ASSERT_TRUE(h.renderer().readFrame(img));
     expectColor(img, 50, 64, {0, 0, 128, 255}, "blue arm");
+}
+
+// mesh-4.2.json at (40, 20), scale 2: the cloth mesh is a diamond round (60, 40) with
+// corners 20 away, cut from the cloth region (red); the wing shows its setup frame wing02
+// (from the red+green quadrant) over x 92..108, y 12..28. clip-4.2.json at (64, 64),
+// scale 2: the square (x 44..84) is clipped to x 64 and right of it.
+TEST_F(SkeletonPixels, MeshesSequencesAndClipping) {
+    rig->removeFromParent();
+    SkeletonNode* mesh = SkeletonNode::create("mesh-4.2.json", "mesh-4.atlas");
+    ASSERT_TRUE(mesh);
+    mesh->setPosition(40, 20);
+    mesh->setScale(2);
+    scene->addChild(mesh, 0);
+    h.frames(1);
+    Image img;
+    ASSERT_TRUE(h.renderer().readFrame(img));
+    expectColor(img, 60, 40, {255, 0, 128, 255}, "mesh centre");
+    expectColor(img, 60, 55, {255, 0, 128, 255}, "mesh, near its top corner");
+    expectColor(img, 48, 52, {0, 0, 0, 255}, "outside the diamond");
+    expectColor(img, 100, 20, {255, 255, 128, 255}, "wing frame 2");
+
+    mesh->removeFromParent();
+    SkeletonNode* clip = SkeletonNode::create("clip-4.2.json", "mesh-4.atlas");
+    ASSERT_TRUE(clip);
+    clip->setPosition(64, 64);
+    clip->setScale(2);
+    scene->addChild(clip, 0);
+    h.frames(1);
+    ASSERT_TRUE(h.renderer().readFrame(img));
+    expectColor(img, 74, 64, {255, 0, 128, 255}, "kept by the clip");
+    expectColor(img, 66, 80, {255, 0, 128, 255}, "kept, near the clip edge");
+    expectColor(img, 54, 64, {0, 0, 0, 255}, "clipped away");
+    expectColor(img, 62, 80, {0, 0, 0, 255}, "clipped, near the edge");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/assets.h"
+#include "engine/log_quote.h"
 #include "engine/image.h"
 #include "engine/random.h"
 #include "engine/texture.h"
@@ -23,6 +24,14 @@ std::string assetSourceDir() { return SALON_ASSET_SRC_DIR; }
 std::string samplesDir() { return SALON_SAMPLES_DIR; }
 std::string fixturesDir() { return SALON_FIXTURES_DIR; }
 
+std::string missingSample(const std::string& relative) {
+    const std::string path = samplesDir() + "/" + relative;
+    std::error_code ec;
+    if (fs::exists(path, ec)) return "";
+    return "needs the shared sample " + relative + ", not found in " + samplesDir() +
+           " (configure with -DSALON_SAMPLES_DIR=... to point at the samples)";
+}
+
 struct Harness::Gl {
 #if ENGINE_HAVE_GL
     std::unique_ptr<eng::HeadlessGl> context;
@@ -35,9 +44,11 @@ Harness::Harness(HarnessOptions options) : options_(options) {
     const char* dir = mkdtemp(tmpl);
     dataDir_ = dir ? dir : "/tmp";
     eng::assets::setRoots({assetPackDir(), assetSourceDir()});
-    if (std::filesystem::is_directory(assetPackDir())) eng::image::setDecodedCacheDir(assetPackDir() + "/.decoded");
+    // Shared by every test process of the build; never written into the pack.
+    if (std::filesystem::is_directory(assetPackDir())) eng::image::setDecodedCacheDir(SALON_DECODED_CACHE_DIR);
     eng::assets::setWritableDir(dataDir_);
     eng::assets::clearMissing();
+    eng::FaultLog::forgetReported();  // each harness is a run of its own: faults are told again
     eng::random::seed(options_.seed);
 
     eng::Director& d = eng::Director::instance();

@@ -119,5 +119,16 @@ std::string assetPackDir();
 std::string assetSourceDir();
 std::string samplesDir();
 std::string fixturesDir();
+// "" when the shared sample `relative` (a file or folder under samplesDir()) is there,
+// else a message naming it and where it was looked for.
+std::string missingSample(const std::string& relative);
 
 }  // namespace salon::testing
+
+// Skips the running test (from its body or SetUp) unless the shared sample is there: a
+// plain checkout has no samples, and its suite must pass without them.
+#define SALON_REQUIRE_SAMPLE(relative)                                                   \
+    do {                                                                                 \
+        const std::string salon_missing_sample_ = ::salon::testing::missingSample(relative); \
+        if (!salon_missing_sample_.empty()) GTEST_SKIP() << salon_missing_sample_;       \
+    } while (0)

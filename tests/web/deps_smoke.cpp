@@ -200,16 +200,16 @@ void checkBidi() {
   FriBidiParType dir = FRIBIDI_PAR_LTR;
   FriBidiLevel max = fribidi_get_par_embedding_levels_ex(types, brackets, len, &dir, levels);
   for (FriBidiStrIndex i = 0; i < len; ++i) map[i] = i;
-  fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT, types, len, 0, dir, levels, nullptr, map);
+  FriBidiLevel reordered = fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT, types, len, 0, dir, levels, nullptr, map);
   const FriBidiStrIndex want[] = {0, 1, 2, 6, 5, 4, 3, 7, 8, 9};
-  bool ok = max > 0 && len == 10 && std::equal(map, map + len, want) && levels[3] == 1 && levels[0] == 0;
+  bool ok = max > 0 && reordered > 0 && len == 10 && std::equal(map, map + len, want) && levels[3] == 1 && levels[0] == 0;
   std::string got;
   for (FriBidiStrIndex i = 0; i < len; ++i) got += std::to_string(map[i]) + (i + 1 < len ? " " : "");
   check(ok, "fribidi orders an Arabic run", "visual " + got);
 
   FriBidiParType auto_dir = FRIBIDI_PAR_ON;
-  fribidi_get_par_embedding_levels_ex(types + 3, brackets + 3, 4, &auto_dir, levels);
-  check(auto_dir == FRIBIDI_PAR_RTL, "fribidi finds an Arabic paragraph right-to-left");
+  FriBidiLevel arabic = fribidi_get_par_embedding_levels_ex(types + 3, brackets + 3, 4, &auto_dir, levels);
+  check(arabic > 0 && auto_dir == FRIBIDI_PAR_RTL && levels[0] == 1, "fribidi finds an Arabic paragraph right-to-left");
 }
 
 // --------------------------------------------------------------------------- libtiff

@@ -1,9 +1,11 @@
 // GoogleTest and GoogleMock from scripts/web-deps under node: a passing test and a mock
-// run by gtest_main, and a disabled failing test that, when asked for, must turn the
-// exit code non-zero (the engine suites rely on it).
+// run by gtest_main, and two disabled tests that, when asked for, must each be reported
+// as failed and turn the exit code non-zero (the engine suites rely on it): one fails an
+// assertion, one throws (built with -fexceptions, gtest catches it and goes on).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -27,5 +29,7 @@ TEST(WebGtest, AssertionsAndMocksWork) {
 }
 
 TEST(WebGtest, DISABLED_FailsWhenRun) { FAIL() << "a failing test must fail the run"; }
+
+TEST(WebGtest, DISABLED_ThrowsWhenRun) { throw std::runtime_error("a throwing test must fail the run"); }
 
 }  // namespace

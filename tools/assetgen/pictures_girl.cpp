@@ -1,6 +1,7 @@
 // Picture recipes of the girl: "girl" (one or more layers of the girl drawn in playfield
 // coordinates inside the sprite's window), "hair_frame" (a frame of the hair-styling
-// scene), "thumb" (an item thumbnail), "hair_tile" (a hair-style card).
+// scene), "thumb" (an item thumbnail), "hair_tile" (a hair-style card), "app_icon" (the
+// game's icon).
 #include <cmath>
 
 #include "canvas.h"
@@ -296,9 +297,43 @@ void paintHairTile(cairo_t* cr, const PaintCtx& c) {
     drawText(cr, std::to_string(style), ts, w - 80, 80, 80, 80);
 }
 
+// The game's icon (the desktop's launcher and window icon): the girl with her first hair
+// style in close-up on a rounded pink tile with a sunburst, the same drawing at every size.
+void paintAppIcon(cairo_t* cr, const PaintCtx& c) {
+    const double s = std::min(c.w, c.h);
+    const Rgba rim = c.colour("rim", "#ff5fa2");
+    roundedRect(cr, s * 0.03, s * 0.03, s * 0.94, s * 0.94, s * 0.2);
+    setColour(cr, rim);
+    cairo_fill(cr);
+    roundedRect(cr, s * 0.08, s * 0.08, s * 0.84, s * 0.84, s * 0.16);
+    setVerticalGradient(cr, 0, s, c.colour("top", "#fff6d8"), c.colour("bottom", "#ffc6e0"));
+    cairo_fill(cr);
+    cairo_save(cr);
+    roundedRect(cr, s * 0.08, s * 0.08, s * 0.84, s * 0.84, s * 0.16);
+    cairo_clip(cr);
+    for (int i = 0; i < 12; ++i) {
+        const double a0 = i * M_PI / 6, a1 = a0 + M_PI / 12;
+        cairo_move_to(cr, s / 2, s / 2);
+        cairo_line_to(cr, s / 2 + std::cos(a0) * s, s / 2 + std::sin(a0) * s);
+        cairo_line_to(cr, s / 2 + std::cos(a1) * s, s / 2 + std::sin(a1) * s);
+        cairo_close_path(cr);
+    }
+    setColour(cr, {1, 1, 1, 0.4});
+    cairo_fill(cr);
+    // The head with its hair is about 700 drawing units across.
+    const double sc = s * c.num("zoom", 1.0) / 820.0;
+    cairo_translate(cr, s / 2, s * 0.56);
+    cairo_scale(cr, sc, -sc);
+    cairo_translate(cr, -kFaceX, -(kFaceY + 110));
+    character(cr, false, "cape");
+    styledHair(cr, c.integer("style", 1), 2, 2);
+    cairo_restore(cr);
+}
+
 }  // namespace
 
 void registerGirlRecipes() {
+    registerPicture("app_icon", {paintAppIcon, {}, {}});
     registerPicture("girl", {paintGirl, {"at"}, {}});
     registerPicture("hair_frame", {paintHairFrame, {"at", "style", "frame", "frames"}, {}});
     registerPicture("thumb", {paintThumb, {"part"}, {}});

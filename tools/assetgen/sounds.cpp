@@ -20,7 +20,10 @@ constexpr int kMusicRate = 44100;
 constexpr int kSynthRate = 44100;  // sox's pluck needs 44.1-48 kHz; effects are resampled after
 
 void run(const SoundCtx& c, const std::vector<std::string>& argv) {
-    const RunResult r = runProgram(argv, c.workDir + "/stderr.txt");
+    // espeak-ng opens its audio library even when it writes a file; the sound server's
+    // client then makes a runtime folder, in /tmp unless told where: the job's scratch
+    // folder, which goes with the job.
+    const RunResult r = runProgram(argv, c.workDir + "/stderr.txt", {}, {"PULSE_RUNTIME_PATH=" + c.workDir + "/pulse"});
     if (!r.ok) throw EntryError(r.message);
 }
 

@@ -17,7 +17,7 @@ extern char** environ;
 namespace assetgen {
 
 RunResult runProgram(const std::vector<std::string>& argv, const std::string& errPath,
-                     const std::string& stdoutPath) {
+                     const std::string& stdoutPath, const std::vector<std::string>& extraEnv) {
     RunResult res;
     if (argv.empty()) {
         res.message = "empty command";
@@ -35,8 +35,19 @@ RunResult runProgram(const std::vector<std::string>& argv, const std::string& er
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
+    std::vector<char*> env;
+    auto overridden = [&](const char* e) {
+        for (const auto& x : extraEnv)
+            if (std::strncmp(e, x.c_str(), x.find('=') + 1) == 0) return true;
+        return false;
+    };
+    for (char** e = environ; *e; ++e)
+        if (!overridden(*e)) env.push_back(*e);
+    for (const auto& e : extraEnv) env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
+
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+    const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) {
         res.message = "cannot start " + argv[0] + ": " + std::strerror(rc);

@@ -14,8 +14,9 @@ struct RunResult {
 };
 
 // `stdoutPath` empty: output discarded. `errPath` is a scratch file for standard error.
+// `extraEnv` ("NAME=value" each) is added to this process's environment for the child.
 RunResult runProgram(const std::vector<std::string>& argv, const std::string& errPath,
-                     const std::string& stdoutPath = {});
+                     const std::string& stdoutPath = {}, const std::vector<std::string>& extraEnv = {});
 
 // True when `program` can be found on PATH.
 bool programExists(const std::string& program);

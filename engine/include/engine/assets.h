@@ -30,7 +30,9 @@ bool exists(const std::string& name);
 std::optional<std::string> read(const std::string& name);
 
 // Per-user writable directory: the one set, else $XDG_DATA_HOME/salon (when absolute),
-// else ~/.local/share/salon. Created (mode 0700, with parents) on first use after a set.
+// else ~/.local/share/salon. Made ready on first use after a set (the start of a run):
+// created (mode 0700, with parents) and swept of the temporaries that writers killed in
+// earlier runs left there (FileStore::sweepTemporaries).
 void setWritableDir(std::string dir);
 const std::string& writableDir();
 // writableDir() + "/" + fileName
@@ -47,9 +49,10 @@ void clearMissing();
 // rename over `path`, fsync of the folder. On any failure the old file is untouched,
 // the temporary is removed, the reason is logged (one line) and false is returned; the
 // one exception is a failed fsync of the folder after the rename, which returns false
-// with the new file already in place. The new file keeps the old one's permissions
-// (0644 for a new file). Temporaries of this path left by a writer that was killed
-// (their lock is free) are removed before the first write of the path in a process.
+// with the new file already in place. The new file keeps the old one's permissions unless
+// its owner could not read it; a new file gets 0644 less the umask. Temporaries of this
+// path left by a writer that was killed (their lock is free) are removed before the first
+// write of the path in a process.
 bool writeFileAtomic(const std::string& path, const void* bytes, size_t size);
 
 }  // namespace eng

@@ -36,8 +36,15 @@ public:
     virtual std::optional<std::string> read(const std::string& path, size_t maxBytes,
                                             std::string* error = nullptr) = 0;
     // Replaces the file at `path` so that a reader (or a crash) sees the old or the new
-    // bytes, never a mix. False with one log line on failure (the old file untouched).
-    virtual bool writeAtomic(const std::string& path, const void* bytes, size_t size) = 0;
+    // bytes, never a mix. False on failure (the old file untouched), with the reason in
+    // `error` when given, else in one log line. A new file gets mode 0644 less the umask; a
+    // replaced one keeps its permissions unless its owner could not read it (then it gets
+    // a new file's mode).
+    virtual bool writeAtomic(const std::string& path, const void* bytes, size_t size,
+                             std::string* error = nullptr) = 0;
+    // Removes what writers that died (killed processes) left in `dir` from their atomic
+    // writes; what a live writer is writing stays. Nothing for a store without such leftovers.
+    virtual void sweepTemporaries(const std::string& dir) { (void)dir; }
 
     // mkdir -p (mode 0700 for what it makes); true when the directory exists afterwards.
     virtual bool makeDirs(const std::string& dir) = 0;
@@ -54,8 +61,10 @@ public:
 
 // The local file system. Data: $XDG_DATA_HOME/salon (when absolute), else
 // ~/.local/share/salon; cache: $XDG_CACHE_HOME/salon, else ~/.cache/salon. Atomic writes
-// go through a locked temporary in the same folder, fsync, rename and a folder fsync;
-// temporaries left by a killed writer are swept before a path's first write.
+// go through a locked temporary in the same folder (".<name>.tmp-XXXXXX", locked with
+// flock from its creation to the rename), fsync, rename and a folder fsync; a temporary
+// whose lock is free was left by a dead writer and is removed by sweepTemporaries and
+// before a path's first write in a process.
 std::unique_ptr<FileStore> localFileStore();
 
 // The store in use (the local one unless a host set another). Set it before anything

@@ -57,8 +57,8 @@ public:
     // Tears everything down, in this order: the application goes and the Director is reset
     // (every scene, timer, action and queued input), the texture cache is cleared through the
     // renderer (whose context must still be current), the autorelease pool is drained, the
-    // services are detached from the Director and destroyed, and the decoded-picture and
-    // font caches are dropped. Afterwards the process is as before the first surface; calling
+    // services are detached from the Director and destroyed, the decoded-picture cache's
+    // recency is written, and the decoded-picture and font caches are dropped. Afterwards the process is as before the first surface; calling
     // it again does nothing.
     void shutdown();
 

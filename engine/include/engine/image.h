@@ -73,10 +73,19 @@ void clearCache();
 // Drops the decoded pictures nothing else holds (no texture shows them any more).
 void trimCache();
 
-// Folder of the decoded-picture cache (premultiplied pixels keyed by a hash of each PNG's
-// bytes); empty (the default) turns it off. The player and tests put it in the asset pack.
-void setDecodedCacheDir(const std::string& dir);
+// The decoded-picture cache: the premultiplied pixels of every asset PNG loaded, kept
+// LZ4-compressed in files of `dir` named by a hash of the PNG's bytes, so a later start
+// reads them instead of decoding (several times faster) and an edited picture is never
+// served stale. At most `maxBytes` on disk: past it the least recently used entries go
+// (format, recency and sweeping: engine/io/decoded_cache.h). A damaged entry is decoded
+// from the PNG again with one log line. Empty `dir` (the default) turns it off; so does a
+// build without liblz4. The player puts it in <user cache folder>/decoded.
+constexpr uint64_t kDecodedCacheMaxBytes = 32ull << 20;
+void setDecodedCacheDir(const std::string& dir, uint64_t maxBytes = kDecodedCacheMaxBytes);
 const std::string& decodedCacheDir();
+// Writes the cache's recency file when it changed (Host::shutdown does; so does changing
+// the folder).
+void flushDecodedCache();
 
 }  // namespace image
 }  // namespace eng

@@ -11,6 +11,8 @@
 // - y is up, as in the designer's canvas. `yCoordFlipped` 1 (every sample) marks that
 //   convention, which loaders for y-down screens convert from; here it needs no change
 //   (fire with gravity +y rises, dust with gravity -y falls), so the flag is kept only.
+// - The mode is `emitterType`; files of the designer's first versions name it
+//   `particleType` (read when `emitterType` is absent).
 // - Radial mode: the radius goes linearly from the birth radius (maxRadius +- var) to the
 //   death radius (minRadius +- var) over the particle's life; the angle turns at
 //   rotatePerSecond +- var; position = centre - r (cos a, sin a), the centre being the

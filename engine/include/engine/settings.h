@@ -1,11 +1,16 @@
 // Persistent key-value store: typed get (with default) and set, and flush, which hands
-// the whole store to its storage as one text. A stored text that fails its checks is kept
-// aside and the store starts empty.
+// the whole store to its storage as one text. A stored text that fails its checks, or that
+// cannot be read at all (a FIFO, a folder, no read permission), is kept aside and the
+// store starts empty.
 //
 // The storage is the host's: by default a file in the writable directory, written
 // atomically (a new file, fsync, rename over the old one, fsync of the folder: a crash at
 // any instant leaves the old or the new settings). A host whose store commits
 // asynchronously (a browser's) gives its own storage; a flush then means "handed over".
+//
+// Flushes that keep failing (a full disk, a folder that is gone) are logged once: the
+// first failure with its reason, then a count - one line when a flush gets through again
+// and one when the store goes while still failing.
 #pragma once
 
 #include <map>
@@ -21,23 +26,30 @@ public:
 
     struct Loaded {
         enum class State { Missing, Ok, Unreadable } state = State::Missing;
-        std::string text;  // when Ok
+        std::string text;   // when Ok
+        std::string error;  // when Unreadable: why ("not a regular file", "Permission denied")
     };
-    // The stored text. Unreadable: something is stored that cannot be read (logged).
+    // The stored text. Unreadable: something is stored that cannot be read; nothing is
+    // logged (the store sets it aside, which logs).
     virtual Loaded load() = 0;
-    // The stored text is damaged or unreadable: keep it aside where a person can find it,
-    // so that the next load finds nothing. Logs what it did.
-    virtual void setAside(const char* why) = 0;
+    // What is stored is damaged or cannot be read (`why`, a phrase such as "is corrupt"):
+    // keep it aside where a person can find it, so that the next load finds nothing, and
+    // never in place of what an earlier call kept aside. Logs one line.
+    virtual void setAside(const std::string& why) = 0;
     // Takes a new text in place of the stored one. True when it was taken (written, or
-    // queued by a store that commits later and logs a failure itself); false (logged)
-    // when the stored text is unchanged.
-    virtual bool commit(const std::string& text) = 0;
+    // queued by a store that commits later and logs a failure itself); false with the
+    // reason in `error` when the stored text is unchanged (nothing logged: the store
+    // says it once, however often it fails).
+    virtual bool commit(const std::string& text, std::string& error) = 0;
     // What log lines call it (a file's path).
     virtual std::string name() const = 0;
 };
 
-// The default storage: the file at `path`, written with writeFileAtomic (assets.h).
+// The default storage: the file at `path`, written atomically through the file store. What
+// is set aside is renamed "<path>.corrupt"; copies set aside earlier move on to
+// "<path>.corrupt.1" and "<path>.corrupt.2" (kSetAsideCopies in all, the oldest dropped).
 std::unique_ptr<SettingsStorage> fileSettingsStorage(std::string path);
+constexpr int kSetAsideCopies = 3;
 
 class Settings {
 public:
@@ -46,7 +58,7 @@ public:
     explicit Settings(std::string path);
     // Opens (and loads) the store kept by `storage` (null: in memory).
     explicit Settings(std::unique_ptr<SettingsStorage> storage);
-    ~Settings();
+    ~Settings();  // logs the count of failed flushes when the last ones failed
 
     // A key that was never written, or was written with another type, reads as the
     // fallback.
@@ -59,7 +71,8 @@ public:
     bool contains(const std::string& key) const { return values_.count(key) != 0; }
 
     // Hands the store to its storage if it changed since the last flush. Returns false
-    // (and logs) when the storage refused it; what is stored is then the previous text.
+    // when the storage refused it (logged at the first of consecutive failures, see
+    // above); what is stored is then the previous text and the next flush tries again.
     bool flush();
 
     // The storage's name (the file's path); "" in memory.
@@ -76,6 +89,7 @@ private:
     std::unique_ptr<SettingsStorage> storage_;
     std::map<std::string, Entry> values_;
     bool dirty_ = false;
+    size_t failedFlushes_ = 0;  // consecutive
 };
 
 namespace settings {

@@ -6,13 +6,19 @@
 // position, scale and clockwise rotation apply on top.
 //
 // Supported: bones with the five inheritance modes, slots (draw order, colour, setup
-// attachment, blend), skins in both JSON forms with the default skin as fallback, region
-// attachments, bone timelines rotate/translate/scale/shear and their single-axis 4.x forms,
-// slot attachment and colour timelines, linear/stepped/Bezier curves in the three
-// spellings. Not supported (skipped, listed in one log line per file): mesh-type,
-// bounding-box, path, point and clipping attachments, ik/transform/path constraints,
-// deform, draw-order, event and sequence timelines, the dark colour of two-colour tinting,
-// mixing between animations (a new animation on a track takes over at once).
+// attachment, blend), skins in both JSON forms with the default skin as fallback; region
+// and mesh attachments (weighted or not, linked meshes, picture sequences), clipping
+// attachments; bone timelines rotate/translate/scale/shear and their single-axis 4.x forms,
+// slot attachment and colour timelines, deform, draw-order and sequence timelines;
+// linear/stepped/Bezier curves in the three spellings, Bezier segments sampled at ten
+// steps of their parameter and read piecewise linearly, as the format's editors play
+// them. Not supported (skipped, listed in one log line per file): bounding-box, path and
+// point attachments, ik/transform/path/physics constraints, event timelines, the dark
+// colour of two-colour tinting, mixing between animations (a new animation on a track
+// takes over at once).
+//
+// Faults in a file (a bone without a name, a mesh naming a missing bone, ...) are logged
+// one line per kind per file per run (engine/log_quote.h), with a count.
 #pragma once
 
 #include <array>
@@ -112,11 +118,50 @@ struct SlotData {
     SlotBlend blend = SlotBlend::Normal;
 };
 
-struct RegionAttachmentData {
+// A picture sequence: frame i shows the region `path` followed by the number start + i,
+// written with at least `digits` digits ("left-wing" + 01 ... 09).
+struct SequenceData {
+    int count = 1, start = 1, digits = 0, setupIndex = 0;
+    std::string framePath(const std::string& path, int index) const;
+};
+
+// Vertices of a mesh or a clipping polygon, in bone space. Unweighted: x, y per vertex
+// in the slot's bone. Weighted: per vertex `bones` holds n then n bone indices, and
+// `bind` / `weights` one x, y / weight per influence, each in that bone's space. A deform
+// adds one x, y offset per entry of `bind`.
+struct VertexData {
+    int count = 0;
+    std::vector<float> bind;
+    std::vector<int> bones;
+    std::vector<float> weights;
+    bool weighted() const { return !bones.empty(); }
+};
+
+// A mesh's geometry, shared by the meshes linked to it.
+struct MeshGeometry {
+    VertexData vertices;
+    std::vector<float> uvs;            // u, v per vertex over the original picture, v down
+    std::vector<uint16_t> triangles;   // three vertex indices each
+    int hull = 0;                      // the first `hull` vertices are the outline
+};
+
+enum class AttachmentType : uint8_t { Region, Mesh, Clipping };
+
+struct AttachmentData {
+    AttachmentType type = AttachmentType::Region;
     std::string key;   // the name the slot and timelines use
-    std::string path;  // atlas region name
-    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, width = 0, height = 0;
+    std::string path;  // atlas region name (a sequence appends the frame number)
     Color4F color;
+    std::optional<SequenceData> sequence;
+    // Region: placement of the picture in the bone's space.
+    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, width = 0, height = 0;
+    // Mesh and clipping: the vertices (and for meshes UVs and triangles).
+    std::shared_ptr<const MeshGeometry> geometry;
+    // The attachment whose deform and sequence timelines this one follows: itself, or
+    // for a linked mesh that keeps its parent's timelines, the parent's.
+    int timelineSource = -1;
+    // Clipping: the last slot clipped (-1: to the end of the draw order).
+    int endSlot = -1;
 };
 
 struct SkinData {
@@ -144,7 +189,10 @@ struct KeyedValues {
     float sample(int channel, float time) const;
 };
 // The value at time `t` on the Bezier segment from (t0, v0) to (t3, v3) with the control
-// points of `c`, found by solving the curve's time for its parameter.
+// points of `c`, as the format's editors play it: the curve is sampled at parameters
+// 0.1, 0.2 ... 0.9 (control points used as written, even past the segment), and the value
+// is read on the line through the first sample at or after `t` and the one before it
+// (the key itself before the first sample, the next key after the last).
 float bezierValue(float t0, float v0, const Curve& c, float t3, float v3, float t);
 
 enum class BoneProperty : uint8_t { Rotate, Translate, TranslateX, TranslateY, Scale, ScaleX,
@@ -168,21 +216,57 @@ struct AttachmentTimeline {
     std::vector<std::string> names;  // "" hides the attachment
 };
 
+// Vertex offsets of one mesh or clipping attachment in one slot: at each key one x, y
+// offset per entry of the attachment's VertexData::bind; between keys they blend by the
+// key's curve (its values run from 0 to 1).
+struct DeformTimeline {
+    int slot = 0;
+    int attachment = 0;
+    std::vector<float> times;
+    std::vector<float> offsets;  // times.size() * the attachment's bind.size()
+    std::vector<Curve> curves;   // per key
+    // The blend from key i to key i+1 at `time` (0 at key i, 1 at key i+1).
+    float mix(size_t i, float time) const;
+};
+
+// Draw orders: at each key the slot indices in draw order (empty: the setup order).
+struct DrawOrderTimeline {
+    std::vector<float> times;
+    std::vector<std::vector<int>> orders;
+};
+
+enum class SequenceMode : uint8_t { Hold, Once, Loop, Pingpong, OnceReverse, LoopReverse, PingpongReverse };
+struct SequenceTimeline {
+    int slot = 0;
+    int attachment = 0;
+    std::vector<float> times;
+    std::vector<SequenceMode> modes;
+    std::vector<int> indices;   // the frame shown at the key
+    std::vector<float> delays;  // seconds per frame after the key (0: the key's frame holds)
+};
+// The frame a sequence of `count` frames shows `elapsed` seconds after a key.
+int sequenceFrame(SequenceMode mode, int index, float delay, float elapsed, int count);
+
 struct AnimationData {
     std::string name;
     float duration = 0;  // the largest key time
     std::vector<BoneTimeline> bones;
     std::vector<SlotColorTimeline> colors;
     std::vector<AttachmentTimeline> attachments;
+    std::vector<DeformTimeline> deforms;
+    std::vector<SequenceTimeline> sequences;
+    std::optional<DrawOrderTimeline> drawOrder;
 };
 
 class SkeletonData {
 public:
     // Reads skeleton JSON. `scale` multiplies lengths and positions (bones, attachments,
-    // translations). `what` names the file in log lines. nullptr (one log line) when the
-    // text is not a JSON object; otherwise the usable part, each fault logged once.
+    // translations, deforms). `what` names the file in log lines. nullptr (one log line)
+    // when the text is not a JSON object or holds more than kMaxJsonValues values (counted
+    // before anything is built); otherwise the usable part, each kind of fault logged once.
     static std::unique_ptr<SkeletonData> parse(std::string_view json, float scale = 1,
                                                const std::string& what = "skeleton");
+    static constexpr size_t kMaxJsonValues = 2000000;
 
     const std::string& version() const { return version_; }  // editor version, may be empty
     int versionMajor() const { return major_; }
@@ -191,14 +275,14 @@ public:
     const std::vector<BoneData>& bones() const { return bones_; }
     const std::vector<SlotData>& slots() const { return slots_; }
     const std::vector<SkinData>& skins() const { return skins_; }
-    const std::vector<RegionAttachmentData>& attachments() const { return attachments_; }
+    const std::vector<AttachmentData>& attachments() const { return attachments_; }
     const std::vector<AnimationData>& animations() const { return animations_; }
     int findBone(const std::string& name) const;   // -1 when absent
     int findSlot(const std::string& name) const;
     int findSkin(const std::string& name) const;
     const AnimationData* findAnimation(const std::string& name) const;
     int defaultSkin() const { return defaultSkin_; }  // -1 when the file has none
-    // What the loader left out ("mesh attachment x3, ik constraint x1"); empty = nothing.
+    // What the loader left out ("path attachment x3, ik constraint x1"); empty = nothing.
     const std::string& skipped() const { return skipped_; }
 
 private:
@@ -208,7 +292,7 @@ private:
     std::vector<BoneData> bones_;
     std::vector<SlotData> slots_;
     std::vector<SkinData> skins_;
-    std::vector<RegionAttachmentData> attachments_;
+    std::vector<AttachmentData> attachments_;
     std::vector<AnimationData> animations_;
     std::map<std::string, int> boneIndex_, slotIndex_, skinIndex_, animationIndex_;
     int defaultSkin_ = -1;
@@ -234,6 +318,8 @@ struct SlotPose {
     Color4F color;
     std::string attachment;  // current key; empty = none
     int attachmentIndex = -1;  // into SkeletonData::attachments(); -1 = none or unknown
+    int sequenceIndex = -1;    // frame of the attachment's sequence; -1 = its setup frame
+    std::vector<float> deform; // offsets of the attachment's bind entries; empty = none
 };
 
 class Skeleton {
@@ -243,6 +329,8 @@ public:
     const SkeletonData& data() const { return *data_; }
     const std::vector<BonePose>& bones() const { return bones_; }
     const std::vector<SlotPose>& slots() const { return slots_; }
+    // Slot indices in the order they draw (back first).
+    const std::vector<int>& drawOrder() const { return drawOrder_; }
 
     void setToSetupPose() { setBonesToSetupPose(); setSlotsToSetupPose(); }
     void setBonesToSetupPose();
@@ -261,18 +349,45 @@ public:
     // Computes every bone's world transform from the local poses (parents first).
     void updateWorldTransform();
 
+    // Skeleton-space positions of the vertices of the mesh or clipping attachment shown
+    // in `slot`, with the slot's deform (appended to `out`). False when the slot shows no
+    // such attachment.
+    bool meshVertices(int slot, std::vector<Vec2>& out) const;
+    // The frame of the attachment's sequence that `slot` shows.
+    int sequenceFrameOf(int slot) const;
+
 private:
     std::shared_ptr<const SkeletonData> data_;
     std::vector<BonePose> bones_;
     std::vector<SlotPose> slots_;
+    std::vector<int> drawOrder_;
     int skin_ = -1;
 };
 
 // Corners of a region attachment in its bone's space (bottom-left, bottom-right, top-left,
 // top-right of the original picture), taking the region's trim into account; `region`
 // may be null (the attachment's own width and height, untrimmed).
-std::array<Vec2, 4> regionAttachmentCorners(const RegionAttachmentData& att,
-                                            const AtlasRegion* region);
+std::array<Vec2, 4> regionAttachmentCorners(const AttachmentData& att, const AtlasRegion* region);
+// Page texture coordinates of a point (u, v over the original picture, v down) of a
+// region, through its trim and turn; `pageW` x `pageH` as in atlasCornerUVs.
+Vec2 atlasPointUV(const AtlasRegion& r, float pageW, float pageH, float u, float v);
+
+// Clips triangles to a polygon (skeleton space, either winding, convex or not). Each
+// output triangle carries texture coordinates interpolated from its input triangle.
+class TriangleClipper {
+public:
+    // False (clipping everything away) for a polygon of fewer than three vertices or no area.
+    bool setPolygon(const std::vector<Vec2>& polygon);
+    struct Point {
+        Vec2 p, uv;
+    };
+    // Appends the parts of triangle (a, b, c) inside the polygon to `out`, as triangles.
+    void clip(const Point& a, const Point& b, const Point& c, std::vector<Point>& out) const;
+
+private:
+    std::vector<std::array<Vec2, 3>> pieces_;  // the polygon as counter-clockwise triangles
+    mutable std::vector<Vec2> work_, next_;
+};
 
 // ======================================================================================
 // The node
@@ -316,12 +431,14 @@ public:
 
     // Advances the tracks by dt * timeScale, poses the skeleton and its world transforms.
     void update(float dt) override;
-    // Every visible region attachment as a quad, in draw order, one batch per run of equal
-    // texture and blend.
+    // Every visible region and mesh attachment in draw order (a mesh as quads of its
+    // triangle pairs, a lone triangle as a quad with two equal corners), clipped where a
+    // clipping attachment says, one batch per run of equal texture and blend.
     void draw(RenderContext& ctx, const Affine& world, uint8_t opacity, Color3B color) override;
     // Bounds of the drawn attachments through the node-to-parent transform.
     Rect boundingBox() const override;
-    // Bounds of the drawn attachments in the node's own space; zero at the origin if none.
+    // Bounds of the drawn attachments in the node's own space (unclipped); zero at the
+    // origin if none.
     Rect skeletonBounds() const;
 
     // --- for tests and tools ----------------------------------------------------------
@@ -345,15 +462,25 @@ private:
         bool loop = false;
         double time = 0;
     };
-    // A region attachment resolved against the atlas: where its picture is and its corners.
+    // One picture of an attachment resolved against the atlas (one per sequence frame).
+    struct Frame {
+        int page = -1;                  // -1 = not drawable
+        std::array<Vec2, 4> corners{};  // region: in the bone's space
+        std::array<Vec2, 4> uvs{};      // region: page coordinates of the corners
+        std::vector<Vec2> meshUVs;      // mesh: page coordinates per vertex
+    };
     struct Resolved {
-        int page = -1;  // -1 = not drawable
-        std::array<Vec2, 4> corners;
-        std::array<Vec2, 4> uvs;
+        std::vector<Frame> frames;
+        // Mesh: its triangles paired into quads where two in a row share an edge (bl, br,
+        // tl, tr vertex indices; a lone triangle repeats its last vertex).
+        std::vector<std::array<uint16_t, 4>> quads;
     };
     void loadAtlas(const std::string& atlasFile);
     void resolveAttachments(const std::string& what);
     void applyTracks();
+    const Frame* frameOf(size_t slot) const;
+    // Calls f(slot, frame, positions, uvs, quads) per drawn slot in draw order, the
+    // positions in skeleton space; clipping attachments call clip(slot, polygon) and end(slot).
     template <class F>
     void forEachDrawn(F&& f) const;
 
@@ -366,6 +493,9 @@ private:
     float timeScale_ = 1;
     size_t drawnQuads_ = 0;
     std::vector<Quad> scratch_;
+    mutable std::vector<Vec2> positions_, clipPolygon_;
+    std::vector<TriangleClipper::Point> clipped_;
+    TriangleClipper clipper_;
 };
 
 }  // namespace eng

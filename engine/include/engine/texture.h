@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/atlas_packer.h"
 #include "engine/coverage.h"
@@ -67,7 +68,9 @@ class TextureCache {
 public:
     static TextureCache& instance();
 
-    // The texture of an asset picture; nullptr (one log line) when missing or broken.
+    // The texture of an asset picture; nullptr when missing or broken, with one log line
+    // the first time: the name is remembered as failed until clear() (the end of a run),
+    // so a screen built again and again does not load and report it again.
     Texture* get(const std::string& name);
     bool has(const std::string& name) const { return byName_.count(name) != 0; }
     // A texture made from pixels, kept under `key` (labels key it by font, size and
@@ -82,7 +85,7 @@ public:
     // while screens that come back soon (the menus) usually still find theirs.
     void trim(size_t budgetBytes);
     static constexpr size_t kTextureBudget = size_t{64} << 20;
-    void clear();
+    void clear();  // also forgets the pictures that failed
     // Uploads every texture again after the renderer's contextLost(): the cache's
     // pictures and every texture made from pixels (labels, generated pictures).
     void reloadAll();
@@ -97,6 +100,7 @@ private:
     void upload(Texture& t, const Image& img);
     std::unordered_map<std::string, RefPtr<Texture>> byName_;
     std::vector<std::string> order_;  // load order, so a reload packs the pages the same way
+    std::unordered_set<std::string> failed_;  // pictures that were missing or broken
     // 1024 x 1024 pages (4 MB each): the game's small pictures fill a few of them.
     AtlasPacker packer_{AtlasPacker::Options{1024, 1024, 2, kAtlasMaxSide, 16}};
     std::vector<TextureId> pages_;

@@ -1,6 +1,7 @@
 // The engine's JNI surface: library load and the natives of org.salon.engine.EngineLib.
 //
 //   static native void nativeSetPaths(String[] assetRoots, String writableDir)
+//       (a path holding U+0000 is refused with a log line; an empty folder keeps the one set)
 //   static native void nativeSurfaceCreated(int width, int height)
 //   static native void nativeFrame(float seconds)
 //   static native void nativeTouchDown(int id, float x, float y)   (also Move, Up, Cancel)
@@ -13,6 +14,7 @@
 // showMessageBox(String title, String text). Touches are in view pixels, top-left origin.
 #include <jni.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -26,6 +28,7 @@
 #include "engine/director.h"
 #include "engine/host.h"
 #include "engine/log.h"
+#include "engine/log_quote.h"
 #include "engine/renderer.h"
 #include "engine/settings.h"
 #include "engine/texture.h"
@@ -132,8 +135,18 @@ JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeSetPaths(JNIEnv* en
     }
     std::string dir = jni::toString(env, writableDir);
     android::runOnRenderThread([list = std::move(list), dir = std::move(dir)]() mutable {
+        // A Java string may hold U+0000, where every system call would cut the path and
+        // work on another folder than the one named: such a path is refused.
+        auto refused = [](const std::string& path, const char* what) {
+            if (path.find('\0') == std::string::npos) return false;
+            ENG_LOGW("%s %s refused: it holds a NUL character", what, logQuote(path).c_str());
+            return true;
+        };
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](const std::string& root) { return refused(root, "asset root"); }),
+                   list.end());
         assets::setRoots(std::move(list));
-        if (!dir.empty()) assets::setWritableDir(std::move(dir));
+        if (!dir.empty() && !refused(dir, "writable folder")) assets::setWritableDir(std::move(dir));
     });
 }
 

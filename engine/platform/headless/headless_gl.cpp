@@ -20,10 +20,11 @@ namespace eng {
 namespace {
 
 // eglTerminate ends every context of a display, and platform displays are shared per
-// process: terminate only when the last user is gone.
+// process: terminate only when the last user is gone. Never destroyed, so a context that
+// outlives the other statics (one kept in a static of its own) still finds it.
 std::map<EGLDisplay, int>& displayUsers() {
-    static std::map<EGLDisplay, int> users;
-    return users;
+    static auto* users = new std::map<EGLDisplay, int>;
+    return *users;
 }
 
 bool hasExtension(const char* list, const char* name) {

@@ -3,6 +3,7 @@
 // ranked by fontconfig (coverage first, then the requested family, the script's Noto family
 // and "Noto Sans"). Built only where fontconfig exists (ENGINE_HAVE_FONTCONFIG).
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <fontconfig/fontconfig.h>
@@ -61,6 +62,7 @@ private:
 
     FcConfig* config_ = nullptr;
     FcCharSet* coverage_ = nullptr;  // union of all fonts' characters, made on first use
+    std::unordered_map<std::string, std::shared_ptr<const CharSet>> coverages_;  // by file + index
 };
 
 bool FontconfigSource::anyFaceHas(uint32_t cp) {
@@ -110,9 +112,14 @@ std::shared_ptr<const Face> FontconfigSource::faceFromPattern(FcPattern* match, 
         FcPatternGetInteger(match, FC_WEIGHT, 0, &info.weight);
     }
     FcPatternGetInteger(match, FC_SLANT, 0, &info.slant);
-    FcCharSet* charset = nullptr;
-    FcPatternGetCharSet(match, FC_CHARSET, 0, &charset);
-    desc.coverage = toCharSet(charset);
+    // Each face's character set is converted once for the process (as fontconfig keeps it).
+    std::shared_ptr<const CharSet>& coverage = coverages_[info.file + '#' + std::to_string(info.index)];
+    if (!coverage) {
+        FcCharSet* charset = nullptr;
+        FcPatternGetCharSet(match, FC_CHARSET, 0, &charset);
+        coverage = toCharSet(charset);
+    }
+    desc.coverage = coverage;
     return load(desc);
 }
 

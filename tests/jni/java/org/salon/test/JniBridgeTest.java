@@ -49,6 +49,7 @@ public final class JniBridgeTest {
             nativeThread();
             throwingHostMethod();
             strings();
+            pathsWithNul(roots, dataDir);
         }
 
         if (failures > 0) {
@@ -247,6 +248,23 @@ public final class JniBridgeTest {
         HostCalls.throwOn(null);
         // The environment is clean: the next call works.
         checkEquals(0, NativeHooks.callThatThrows("calm"), "the call after a throw");
+    }
+
+    // A path holding U+0000 would be cut at it by every system call: the bridge refuses
+    // it with one line each and keeps what it had.
+    private static void pathsWithNul(String[] roots, String dataDir) {
+        newLog();
+        String[] withBad = Arrays.copyOf(roots, roots.length + 1);
+        withBad[roots.length] = roots[0] + "\u0000/elsewhere";
+        EngineLib.nativeSetPaths(withBad, dataDir + "\u0000/elsewhere");
+        List<String> lines = newLog();
+        int refused = 0;
+        for (String l : lines)
+            if (l.contains("refused") && l.contains("NUL")) refused++;
+        checkEquals(2, refused, "lines refusing the paths with U+0000, got " + lines);
+        checkEquals(dataDir, NativeHooks.writableDir(), "the writable folder after a refused one");
+        checkEquals(roots.length, NativeHooks.assetRootCount(), "asset roots after a refused one");
+        frames(2);
     }
 
     private static void strings() {

@@ -20,4 +20,6 @@ final class NativeHooks {
     static native boolean hostCallFromNativeThread();
     static native int callThatThrows(String screen);
     static native String roundTrip(byte[] utf8);
+    static native String writableDir();
+    static native int assetRootCount();
 }
