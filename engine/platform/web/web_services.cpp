@@ -49,9 +49,10 @@ public:
     std::optional<std::string> read(const std::string& path, size_t maxBytes, std::string* error) override {
         return local_->read(path, maxBytes, error);
     }
-    bool writeAtomic(const std::string& path, const void* bytes, size_t size) override {
-        return local_->writeAtomic(path, bytes, size);
+    bool writeAtomic(const std::string& path, const void* bytes, size_t size, std::string* error) override {
+        return local_->writeAtomic(path, bytes, size, error);
     }
+    void sweepTemporaries(const std::string& dir) override { local_->sweepTemporaries(dir); }
     bool makeDirs(const std::string& dir) override { return local_->makeDirs(dir); }
     bool remove(const std::string& path) override { return local_->remove(path); }
     bool rename(const std::string& from, const std::string& to) override { return local_->rename(from, to); }
@@ -70,12 +71,12 @@ public:
     explicit SyncedStorage(std::string path) : file_(fileSettingsStorage(std::move(path))) {}
 
     Loaded load() override { return file_->load(); }
-    void setAside(const char* why) override {
+    void setAside(const std::string& why) override {
         file_->setAside(why);
         syncPersistentDir();
     }
-    bool commit(const std::string& text) override {
-        if (!file_->commit(text)) return false;
+    bool commit(const std::string& text, std::string& error) override {
+        if (!file_->commit(text, error)) return false;
         syncPersistentDir();
         return true;
     }
