@@ -21,6 +21,7 @@ pictures = []
 sounds = []
 # Sizes of the game's icon (hicolor sizes of the desktop; the player's window uses 64).
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+WEB_ICON_SIZES = (192, 512)
 
 
 def pic(name, w, h, label, **look):
@@ -374,8 +375,9 @@ for s, (top, bottom, rim) in enumerate([("#fff6d8", "#ffd7ea", "#ff7eb6"), ("#e4
                                         ("#f0ffe4", "#fff0d0", "#ffae4a")], start=1):
     pic("HL_Level%d.png" % s, 581, 679, "Hair style %d card" % s, recipe="hair_tile", style=s, top=top, bottom=bottom,
         rim=rim)
-# The game's icon for the desktop (launcher and window), one picture per size.
-for size in ICON_SIZES:
+# The game's icon for the desktop (launcher and window) and the web page's home-screen
+# icons (192 and 512 px), one picture per size.
+for size in ICON_SIZES + WEB_ICON_SIZES:
     pic("icon_%d.png" % size, size, size, "The game's icon, %d px" % size, recipe="app_icon")
 button("HL_Back.png", (96, 96), "Hair selection: back", "#ff6fae", "back")
 button("HL_Next.png", (100, 110), "Hair selection: next style", "#ffb020", "next", shape="rounded")
