@@ -117,7 +117,9 @@ TextureId Renderer::createTexture(int width, int height, const uint8_t* rgba) {
     s.ownerTarget = 0;
     textureCount_ += 1;
     textureBytes_ += size_t(width) * size_t(height) * 4;
-    return TextureId{makeHandle(uint32_t(slot), s.gen)};
+    const TextureId id{makeHandle(uint32_t(slot), s.gen)};
+    if (warmNew_ && rgba) toWarm_.push_back(id);
+    return id;
 }
 
 bool Renderer::updateTexture(TextureId id, int x, int y, int width, int height, const uint8_t* rgba) {
@@ -262,6 +264,22 @@ void Renderer::beginFrame(int pixelW, int pixelH, Size design, Color4F clear) {
     backendBegin();
     targets_.push_back({kFrameSlot, true, {}, design_, pixelW, pixelH, scissors_.size()});
     bindTop(clear);
+    if (!toWarm_.empty()) warmNewTextures();
+}
+
+void Renderer::warmNewTextures() {
+    std::vector<TextureId> ids;
+    ids.swap(toWarm_);
+    Quad q{};
+    const Vertex corners[4] = {{0, 0, 0, 1, 0, 0, 0, 0}, {1, 0, 1, 1, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0},
+                               {1, 1, 1, 0, 0, 0, 0, 0}};
+    q.bl = corners[0];
+    q.br = corners[1];
+    q.tl = corners[2];
+    q.tr = corners[3];
+    // Transparent colour under the premultiplied blend: the destination stays as it is.
+    for (TextureId id : ids)
+        if (texSlot(id) >= 0) drawQuads(id, BlendFunc::premultiplied(), Shader::TextureColor, &q, 1);
 }
 
 void Renderer::endFrame() {
@@ -479,6 +497,7 @@ void Renderer::submit() {
 // --- context loss ----------------------------------------------------------------------------
 
 void Renderer::contextLost() {
+    toWarm_.clear();  // textures made again after the loss are warmed as new ones
     cmds_.clear();
     quads_.clear();
     openFirst_ = 0;

@@ -312,8 +312,8 @@ TEST_F(AssetPack, EveryNameTheScreensLoadResolves) {
             used.insert(text.substr(s, text.find("</string>", s) - s));
         }
     used.insert("Rosette.png");
-    // The game's icon: the player's window and the desktop's launcher.
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) used.insert("icon_" + std::to_string(size) + ".png");
+    // The game's icon: the player's window, the desktop's launcher, the web page's home screen.
+    for (int size : {16, 24, 32, 48, 64, 128, 192, 256, 512}) used.insert("icon_" + std::to_string(size) + ".png");
     const json m = manifest();  // the loop walks into it: it must outlive the loop
     for (const auto& p : m["pictures"]) EXPECT_TRUE(used.count(p["name"])) << p["name"] << " is never used";
 }

@@ -530,3 +530,34 @@ TEST(RendererBackendCalls, NestedTargetsRebindTheEnclosingOne) {
 }
 
 }  // namespace
+
+// Warming new textures: the frame after textures are made begins with one invisible draw
+// of each that still lives (transparent colour, premultiplied blend), once; off by default.
+TEST(RendererBackendCalls, NewTexturesAreWarmedOnceInTheNextFrameWhenAsked) {
+    for (const bool on : {false, true}) {
+        RecordingRenderer r;
+        r.setWarmNewTextures(on);
+        const TextureId a = r.createTexture(16, 16, kPixels);
+        const TextureId gone = r.createTexture(16, 16, kPixels);
+        const TextureId b = r.createTexture(8, 8, kPixels);
+        r.createTexture(8, 8, nullptr);  // a blank one (a target's, a label's) has nothing to copy
+        r.destroyTexture(gone);
+        std::vector<DrawTrace> seen;
+        r.setDrawTap([&](const DrawTrace& d) { seen.push_back(d); });
+        r.beginFrame(375, 500, {768, 1024});
+        r.endFrame();
+        ASSERT_EQ(r.draws.size(), on ? 2u : 0u) << on;
+        if (on) {
+            EXPECT_EQ(r.draws[0].texSlot, (a.value & 0xFFFF) - 1);
+            EXPECT_EQ(r.draws[1].texSlot, (b.value & 0xFFFF) - 1);
+            for (const DrawTrace& d : seen) {
+                EXPECT_EQ(d.blend, BlendFunc::premultiplied());
+                for (const Vertex* v = &d.quads[0].bl; v <= &d.quads[0].tr; ++v) EXPECT_EQ(v->a, 0);
+            }
+        }
+        r.draws.clear();
+        r.beginFrame(375, 500, {768, 1024});
+        r.endFrame();
+        EXPECT_TRUE(r.draws.empty()) << "warmed once only";
+    }
+}

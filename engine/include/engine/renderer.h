@@ -183,6 +183,16 @@ public:
 
     // Called for every draw as it goes to the backend; an empty function stops it.
     void setDrawTap(std::function<void(const DrawTrace&)> tap) { tap_ = std::move(tap); }
+
+    // Some WebGL implementations copy a texture's pixels only when a draw first samples it,
+    // so the frame that first shows a picture pays for it, long after the scene set-up that
+    // made it. With this on, the next frame begins by drawing every texture made since the
+    // last frame once, as a transparent quad of one design unit at the origin (no pixel
+    // changes): the copy lands in the frame that made the texture. Off by default.
+    void setWarmNewTextures(bool on) {
+        warmNew_ = on;
+        if (!on) toWarm_.clear();
+    }
     RenderStats stats() const { return stats_; }     // of the last finished frame
     RenderStats current() const { return current_; }  // since then (targets outside a frame too)
     void resetStats() { stats_ = current_ = {}; }
@@ -306,6 +316,9 @@ private:
     uint32_t warned_ = 0;
     std::array<int, 4> scissorPx_{0, 0, -1, -1};  // as last given to the backend
     std::function<void(const DrawTrace&)> tap_;
+    bool warmNew_ = false;
+    std::vector<TextureId> toWarm_;  // made since the last frame began (warmNew_)
+    void warmNewTextures();
 };
 
 // Draws nothing; keeps handles, sizes and counters exactly like a real backend. Reading

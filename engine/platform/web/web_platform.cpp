@@ -131,10 +131,11 @@ void hookEvents(const char* canvas, bool on) {
     emscripten_set_webglcontextrestored_callback(canvas, nullptr, EM_FALSE, on ? onContextRestored : nullptr);
 }
 
-// One draw of every shader under every blend the engine's scenes use, into the frame and
+// One draw of every program under every blend the engine's scenes use, into the frame and
 // into a render target: WebGL implementations that make a pipeline per program and blend
 // state at its first draw (SwiftShader, the ANGLE back ends) make them now, not in the
-// middle of a scene. A one-point quad of transparent colour; the first frame draws over it.
+// middle of a scene. One-unit quads of transparent colour, then of opaque white (what
+// the renderer draws with its plain-texture program); the frame is cleared again after.
 void warmPipelines(Renderer& r, int pixelW, int pixelH, Size design) {
     static const BlendFunc kBlends[] = {BlendFunc::disabled(), BlendFunc::premultiplied(), BlendFunc::additive(),
                                         {770, 771}, {770, 1}, BlendFunc::erase()};
@@ -142,26 +143,33 @@ void warmPipelines(Renderer& r, int pixelW, int pixelH, Size design) {
     const uint8_t white[4] = {255, 255, 255, 255};
     const TextureId tex = r.createTexture(1, 1, white);
     const TargetId target = r.createTarget(4, 4);
-    Quad q{};
-    const Vertex corners[4] = {{0, 0, 0, 1, 0, 0, 0, 0}, {1, 0, 1, 1, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 0, 0, 0, 0, 0}};
-    q.bl = corners[0];
-    q.br = corners[1];
-    q.tl = corners[2];
-    q.tr = corners[3];
-    auto drawAll = [&] {
-        for (BlendFunc b : kBlends)
-            for (Shader s : kShaders) {
-                r.drawQuads(tex, b, s, &q, 1);
-                r.flush();  // one backend draw each
-            }
+    auto quad = [](uint8_t c) {
+        Quad q{};
+        q.bl = {0, 0, 0, 1, c, c, c, c};
+        q.br = {1, 0, 1, 1, c, c, c, c};
+        q.tl = {0, 1, 0, 0, c, c, c, c};
+        q.tr = {1, 1, 1, 0, c, c, c, c};
+        return q;
     };
-    r.beginFrame(pixelW, pixelH, design, {0, 0, 0, 1});
+    const Quad quads[2] = {quad(0), quad(255)};
+    auto drawAll = [&] {
+        for (const Quad& q : quads)
+            for (BlendFunc b : kBlends)
+                for (Shader s : kShaders) {
+                    r.drawQuads(tex, b, s, &q, 1);
+                    r.flush();  // one backend draw each
+                }
+    };
+    const Color4F black{0, 0, 0, 1};
+    r.beginFrame(pixelW, pixelH, design, black);
     drawAll();
     if (target) {
         r.beginTarget(target, Color4F{0, 0, 0, 0});
         drawAll();
         r.endTarget();
     }
+    r.endFrame();
+    r.beginFrame(pixelW, pixelH, design, black);  // nothing of the above stays on show
     r.endFrame();
     if (target) r.destroyTarget(target);
     if (tex) r.destroyTexture(tex);
@@ -201,6 +209,9 @@ std::unique_ptr<WebPlatform> WebPlatform::create(Host& host, const PlatformOptio
         emscripten_webgl_destroy_context(ctx);
         return nullptr;
     }
+    // WebGL here copies a picture's pixels at its first draw: warm each new texture in the
+    // frame that made it (a scene's set-up), not the frame that first shows it.
+    renderer->setWarmNewTextures(true);
     host.setRenderer(std::move(renderer));
 
     std::unique_ptr<WebPlatform> p(new WebPlatform(host, options));
