@@ -31,8 +31,9 @@ namespace {
 class TempDir {
 public:
     TempDir() {
-        char tmpl[] = "/tmp/font_source_test_XXXXXX";
-        if (::mkdtemp(tmpl)) path_ = fs::canonical(tmpl).string();
+        std::error_code ec;
+        std::string tmpl = (fs::temp_directory_path(ec) / "font_source_test_XXXXXX").string();
+        if (!ec && ::mkdtemp(tmpl.data())) path_ = fs::canonical(tmpl).string();
     }
     ~TempDir() {
         std::error_code ec;
@@ -226,9 +227,10 @@ struct Fixture {
     std::string why;
 };
 
+// Made once per process and destroyed at its exit, which removes the folder.
 const Fixture& fixture() {
-    static Fixture* f = [] {
-        auto* fx = new Fixture();
+    static const std::unique_ptr<Fixture> f = [] {
+        auto fx = std::make_unique<Fixture>();
         std::vector<fontpack::UsedFace> faces;
         const std::pair<const char*, std::vector<std::string>> wanted[] = {
             {"Liberation Sans", {"Arial"}}, {"Liberation Sans Bold", {"Arial"}}, {"DejaVu Sans", {}},
