@@ -1,7 +1,9 @@
 # Shared by scripts/run and scripts/test: configure, build and make the asset pack.
 # shellcheck shell=bash
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# Build and test jobs: every core, or SALON_JOBS (a whole number) on a shared machine.
 jobs="$(nproc 2>/dev/null || echo 2)"
+[[ "${SALON_JOBS:-}" =~ ^[1-9][0-9]*$ ]] && jobs="$SALON_JOBS"
 
 # configure_tree DIR [cmake options...]: configure when the tree is new or its options
 # changed (CONFIGURE names another configure command, e.g. "emcmake cmake").
