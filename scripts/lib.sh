@@ -141,3 +141,17 @@ summary_print() {
   echo "$sum_passed passed, $sum_failed failed"
   [[ ${#failed_stages[@]} -eq 0 && $sum_failed -eq 0 ]]
 }
+
+# A /tmp and a /dev/shm of one's own: private_tmp_run DIR CMD... runs CMD in a mount
+# namespace where /tmp is the folder DIR and /dev/shm an empty tmpfs, so that what CMD
+# leaves there is all in DIR (or gone with the tmpfs) and other programs' files are not
+# seen; private_tmp_possible DIR says whether the machine allows it (root, namespaces).
+private_tmp_mounts='mount --bind "$1" /tmp && mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs /dev/shm && shift && exec "$@"'
+private_tmp_possible() {
+  [[ $(id -u) -eq 0 ]] && command -v unshare >/dev/null &&
+    unshare --mount --propagation private bash -c "$private_tmp_mounts" _ "$1" true 2>/dev/null
+}
+private_tmp_run() {
+  local dir="$1"; shift
+  unshare --mount --propagation private bash -c "$private_tmp_mounts" _ "$dir" "$@"
+}

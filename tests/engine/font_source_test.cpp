@@ -231,6 +231,10 @@ struct Fixture {
 const Fixture& fixture() {
     static const std::unique_ptr<Fixture> f = [] {
         auto fx = std::make_unique<Fixture>();
+        if (fx->dir.path().empty()) {
+            fx->why = "no temporary folder";
+            return fx;
+        }
         std::vector<fontpack::UsedFace> faces;
         const std::pair<const char*, std::vector<std::string>> wanted[] = {
             {"Liberation Sans", {"Arial"}}, {"Liberation Sans Bold", {"Arial"}}, {"DejaVu Sans", {}},

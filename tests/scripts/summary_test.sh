@@ -99,5 +99,25 @@ printf '%s\n' '"/tmp/doc-only-XXXXXX"' >"$work/src/docs/notes.cpp"
 check "the prefixes are the sources' /tmp templates and salon-" \
   is "$(root="$work/src" tmp_patterns | tr '\n' ' ')" "bench-frames- salon- thing_test_ "
 
+# A /tmp of its own: what the command makes in /tmp and /dev/shm stays out of the
+# machine's, and it sees none of the machine's files; refused without root.
+own="$work/own-tmp"
+mkdir -p "$own"
+marker="salon-summary-test-$$-$RANDOM"
+if [[ $(id -u) -ne 0 ]]; then
+  check "without root, no /tmp of one's own" bash -c "! (source '$root/scripts/lib.sh'; private_tmp_possible '$own')"
+elif private_tmp_possible "$own"; then
+  touch "/tmp/$marker.outside"
+  seen="$(private_tmp_run "$own" bash -c "ls -A /tmp /dev/shm && touch /tmp/$marker /dev/shm/$marker")"
+  rc=$?
+  rm -f "/tmp/$marker.outside"
+  check "the command runs (status $rc)" test "$rc" -eq 0
+  check "its /tmp and /dev/shm start empty" is "$(echo $seen)" "/dev/shm: /tmp:"
+  check "what it makes in /tmp is in the folder" test -e "$own/$marker"
+  check "... and not in the machine's /tmp or /dev/shm" bash -c "[[ ! -e /tmp/$marker && ! -e /dev/shm/$marker ]]"
+else
+  echo "     (this machine allows no mount namespace: the shared /tmp's checks above are the ones used)"
+fi
+
 echo "$failures failure(s)"
 [[ $failures -eq 0 ]]
