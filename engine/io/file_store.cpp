@@ -95,6 +95,17 @@ std::string temporaryOf(const std::string& name) {
     return base;
 }
 
+// Whether this user made the file. (The browser's runtime knows no users: its ids are
+// always 0, whoever owns the file underneath.)
+bool mine(const struct stat& st) {
+#if defined(__EMSCRIPTEN__)
+    (void)st;
+    return true;
+#else
+    return st.st_uid == ::geteuid();
+#endif
+}
+
 // Removes the temporaries in `dir` (of the file `base` only, unless it is empty) whose
 // lock is free. Returns how many went.
 size_t removeUnlocked(const std::string& dir, const std::string& base) {
@@ -111,7 +122,7 @@ size_t removeUnlocked(const std::string& dir, const std::string& base) {
         struct stat st, now;
         // Ours (this user's, free), and still the file that was locked (not a new one of the
         // same name) when removed.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && mine(st) &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             ::lstat(p.c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev &&
             ::unlink(p.c_str()) == 0)

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -81,7 +82,7 @@ TEST_F(FileStoreTest, ASweepRemovesOnlyTheStoresOwnFreeTemporaries) {
         enum { Free, Locked, Folder, Link, OtherUser } kind;
         bool kept;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {eng::localTemporaryName("settings.txt"), Case::Free, false},  // a killed writer's
         {eng::localTemporaryName("Image_Save.png"), Case::Free, false},
         {eng::localTemporaryName("settings.txt"), Case::Locked, true},  // a live writer's
@@ -94,6 +95,12 @@ TEST_F(FileStoreTest, ASweepRemovesOnlyTheStoresOwnFreeTemporaries) {
         {otherBase(eng::localTemporaryName("a.txt")), Case::Free, true},
         {"settings.txt", Case::Free, true},
     };
+#if defined(__EMSCRIPTEN__)
+    // The browser's runtime has neither locks between descriptors nor users.
+    cases.erase(std::remove_if(cases.begin(), cases.end(),
+                               [](const Case& c) { return c.kind == Case::Locked || c.kind == Case::OtherUser; }),
+                cases.end());
+#endif
     const bool root = ::geteuid() == 0;
     for (const Case& c : cases) {
         const fs::path p = dir_ / c.name;
