@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     eng::logSetConsoleLevel(o.verbose ? eng::LogLevel::Debug : eng::LogLevel::Warning);
+    eng::setFileStore(eng::localFileStore("salon"));  // the user's data and cache folders are salon's
     if (!o.logFile.empty() && !eng::logToFile(o.logFile)) {
         std::fprintf(stderr, "salon: cannot open the log file %s\n", o.logFile.c_str());
         return 2;

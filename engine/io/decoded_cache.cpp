@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #if ENGINE_HAVE_LZ4
@@ -21,7 +22,9 @@ namespace {
 
 constexpr char kMagic[8] = {'S', 'A', 'L', 'L', 'Z', '4', '0', '1'};
 constexpr const char* kRecentName = "recent";
-constexpr const char* kRecentHeader = "salon decoded-picture cache recency 1";
+// The recency file's first line. Earlier versions put the application's name before it
+// ("<name> decoded-picture cache recency 1"); those are read the same.
+constexpr const char* kRecentHeader = "decoded-picture cache recency 1";
 constexpr uint64_t kMaxRecentBytes = 1u << 20;
 
 struct Header {
@@ -93,6 +96,12 @@ int unpack(const char* packed, size_t packedBytes, uint8_t* out, size_t room) {
 #endif
 }
 
+bool isRecentHeader(const std::string& line) {
+    const size_t n = std::strlen(kRecentHeader);
+    if (line.size() < n || line.compare(line.size() - n, n, kRecentHeader) != 0) return false;
+    return line.size() == n || line[line.size() - n - 1] == ' ';
+}
+
 struct Entry {
     uint64_t bytes = 0;
     uint64_t lastUse = 0;  // 0: an old-format entry, swept first
@@ -104,6 +113,9 @@ struct State {
     bool loaded = false;
     bool dirty = false;  // the recency changed since the file was written
     bool writable = true;
+    // Names of the cache's that something other than a file holds (a folder, a FIFO): not
+    // written this run, and told once.
+    std::unordered_set<std::string> occupied;
     uint64_t clock = 0;
     uint64_t total = 0;
     std::unordered_map<std::string, Entry> entries;
@@ -142,6 +154,19 @@ void rescan(State& s) {
     s.entries = std::move(seen);
 }
 
+// False when something other than a regular file holds the cache's name `name`: the store
+// would refuse to replace it (a folder) or must not (a FIFO, a device), and a failed write
+// would turn the whole cache off. The first time, one log line.
+bool canWrite(State& s, const std::string& name) {
+    if (s.occupied.count(name)) return false;
+    const FileStore::Info::Kind kind = fileStore().stat(s.dir + "/" + name).kind;
+    if (kind == FileStore::Info::Kind::None || kind == FileStore::Info::Kind::File) return true;
+    ENG_LOGW("image: %s/%s is not a file: the decoded-picture cache leaves it alone and does without it", s.dir.c_str(),
+             name.c_str());
+    s.occupied.insert(name);
+    return false;
+}
+
 void writeRecent(State& s) {
     std::vector<std::pair<uint64_t, const std::string*>> order;
     order.reserve(s.entries.size());
@@ -149,6 +174,10 @@ void writeRecent(State& s) {
         if (e.lastUse > 0) order.emplace_back(e.lastUse, &name);
     std::sort(order.begin(), order.end(),
               [](const auto& a, const auto& b) { return a.first != b.first ? a.first < b.first : *a.second < *b.second; });
+    if (!canWrite(s, kRecentName)) {
+        s.dirty = false;
+        return;
+    }
     std::string text = std::string(kRecentHeader) + "\n";
     for (const auto& o : order) text += *o.second + "\n";
     if (fileStore().writeAtomic(s.dir + "/" + kRecentName, text.data(), text.size())) s.dirty = false;
@@ -170,7 +199,7 @@ void load(State& s) {
             at = end + 1;
             if (first) {
                 first = false;
-                if (line != kRecentHeader) break;  // not ours, or another version's
+                if (!isRecentHeader(line)) break;  // not ours, or another version's
                 continue;
             }
             if (isEntryName(line)) s.entries[line].lastUse = s.clock++;
@@ -286,6 +315,7 @@ void decodedCacheWrite(const std::string& pngBytes, const Image& img) {
         return;
     load(s);
     const std::string name = entryName(pngBytes);
+    if (!canWrite(s, name)) return;
     const size_t bound = packBound(img.rgba.size());
     std::string blob(sizeof(Header) + bound, '\0');
     const int packed = pack(img.rgba.data(), img.rgba.size(), blob.data() + sizeof(Header), bound);

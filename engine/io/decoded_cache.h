@@ -7,12 +7,14 @@
 // long, wrong checksum, a payload that does not inflate to the picture's size) is a miss
 // with one log line, and the caller's fresh entry replaces it. Entries are written
 // atomically through the file store, so two processes sharing the folder never see half
-// an entry; the folder may be emptied under a running process at any time.
+// an entry; the folder may be emptied under a running process at any time. A name the
+// cache would write that something other than a regular file holds (a folder, a FIFO) is
+// left alone and left out, with one log line; the rest of the cache works on.
 //
 // Recency: each hit or write marks the entry as used now. The order is kept in the file
-// "recent" in the folder (names, least recently used first), written atomically after a
-// sweep and by flush(); entries it does not list (made by another process, or before a
-// crash) count as the most recent. Entries of the older uncompressed format
+// "recent" in the folder (a header line, then names, least recently used first), written
+// atomically after a sweep and by flush(); entries it does not list (made by another
+// process, or before a crash) count as the most recent. Entries of the older uncompressed format
 // ("<hash>.rgba") are never read but count towards the bound and go first.
 //
 // The bound: once the entries exceed it, the least recently used go until they take at

@@ -17,6 +17,7 @@
 #include <set>
 
 #include "engine/log.h"
+#include "engine/log_quote.h"
 
 namespace eng {
 
@@ -37,24 +38,72 @@ bool writeAll(int fd, const void* bytes, size_t size) {
     return true;
 }
 
-// Temporaries are "." + base + ".tmp-" + six characters of [A-Za-z0-9]. A writer holds an
-// exclusive flock on its temporary from its creation until the rename, so a temporary
-// whose lock can be taken was left by a writer that died (a killed process).
+// Temporaries are "." + base + ".tmp-" + eight characters of [A-Za-z0-9] drawn at random
+// + "-" + six more that are a check of the base and the eight: a name no other program
+// makes (the common "<name>.tmp-XXXXXX" of mkstemp has neither the length nor the check),
+// so a sweep in a folder shared with other programs touches only what this store wrote.
+// A writer holds an exclusive flock on its temporary from its creation until the rename,
+// so a temporary of ours whose lock can be taken was left by a writer that died.
 constexpr char kTempMark[] = ".tmp-";
 constexpr size_t kTempMarkLen = sizeof kTempMark - 1;
-constexpr size_t kTempSuffix = 6;
+constexpr size_t kTempRandom = 8, kTempCheck = 6;
+constexpr size_t kTempTail = kTempMarkLen + kTempRandom + 1 + kTempCheck;
 constexpr int kTempAttempts = 100;
+
+constexpr char kAlnum[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 bool isAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// The file name a temporary called `name` was written for; "" when `name` is no temporary.
+// `n` characters of [A-Za-z0-9] from the bits of `z`.
+std::string alnumOf(uint64_t z, size_t n) {
+    std::string out(n, 'A');
+    for (char& c : out) {
+        c = kAlnum[z % 62];
+        z /= 62;
+    }
+    return out;
+}
+
+// The check part of a temporary's name: FNV-1a over a tag of this store, the base and
+// the random part, mixed down (splitmix64's finaliser).
+std::string temporaryCheck(const std::string& base, const char* random) {
+    uint64_t h = 14695981039346656037ull;
+    auto add = [&h](const char* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<uint8_t>(p[i])) * 1099511628211ull;
+    };
+    static const char kTag[] = "engine local file store temporary";
+    add(kTag, sizeof kTag);  // the terminating zero separates it from the base
+    add(base.data(), base.size());
+    add("/", 1);
+    add(random, kTempRandom);
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+    return alnumOf(h ^ (h >> 31), kTempCheck);
+}
+
+// The file name a temporary called `name` was written for; "" when `name` is none of ours.
 std::string temporaryOf(const std::string& name) {
-    const size_t tail = kTempMarkLen + kTempSuffix;
-    if (name.size() < 2 + tail || name[0] != '.' || name.compare(name.size() - tail, kTempMarkLen, kTempMark) != 0)
-        return "";
-    for (size_t i = name.size() - kTempSuffix; i < name.size(); ++i)
-        if (!isAlnum(name[i])) return "";
-    return name.substr(1, name.size() - 1 - tail);
+    if (name.size() < 2 + kTempTail || name[0] != '.') return "";
+    const size_t tail = name.size() - kTempTail;
+    if (name.compare(tail, kTempMarkLen, kTempMark) != 0 || name[name.size() - kTempCheck - 1] != '-') return "";
+    const char* random = name.data() + tail + kTempMarkLen;
+    const char* check = random + kTempRandom + 1;
+    for (size_t i = 0; i < kTempRandom; ++i)
+        if (!isAlnum(random[i])) return "";
+    std::string base = name.substr(1, tail - 1);
+    if (temporaryCheck(base, random).compare(0, kTempCheck, check, kTempCheck) != 0) return "";
+    return base;
+}
+
+// Whether this user made the file. (The browser's runtime knows no users: its ids are
+// always 0, whoever owns the file underneath.)
+bool mine(const struct stat& st) {
+#if defined(__EMSCRIPTEN__)
+    (void)st;
+    return true;
+#else
+    return st.st_uid == ::geteuid();
+#endif
 }
 
 // Removes the temporaries in `dir` (of the file `base` only, unless it is empty) whose
@@ -71,8 +120,10 @@ size_t removeUnlocked(const std::string& dir, const std::string& base) {
         const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st, now;
-        // Still the file that was locked (not a new one of the same name) when removed.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        // Ours (this user's, free), and still the file that was locked (not a new one of the
+        // same name) when removed.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && mine(st) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             ::lstat(p.c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev &&
             ::unlink(p.c_str()) == 0)
             ++removed;
@@ -94,9 +145,10 @@ void removeStaleTemporaries(const std::string& dir, const std::string& base) {
     removeUnlocked(dir, base);
 }
 
-// Six characters for a temporary's name: a per-process sequence (splitmix64) seeded by the
-// process id and the clock; a name that exists already is simply drawn again.
-std::string randomSuffix() {
+// A new name for a temporary of `base`: the random part from a per-process sequence
+// (splitmix64) seeded by the process id and the clock; a name that exists already is
+// simply drawn again.
+std::string newTemporaryName(const std::string& base) {
     static uint64_t state = 0;
     static pid_t owner = 0;
     if (owner != ::getpid()) {
@@ -108,13 +160,8 @@ std::string randomSuffix() {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     z ^= z >> 31;
-    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string out(kTempSuffix, 'A');
-    for (char& c : out) {
-        c = kChars[z % 62];
-        z /= 62;
-    }
-    return out;
+    const std::string random = alnumOf(z, kTempRandom);
+    return "." + base + kTempMark + random + "-" + temporaryCheck(base, random.data());
 }
 
 // A new temporary for `base` in `dir`, made with mode 0644 (the umask applies) and locked
@@ -122,7 +169,7 @@ std::string randomSuffix() {
 // written one until the rename is done. The written descriptor; -1 with errno on failure.
 int createLockedTemporary(const std::string& dir, const std::string& base, std::string& tmp, int& lockFd) {
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        tmp = dir + "/." + base + kTempMark + randomSuffix();
+        tmp = dir + "/" + newTemporaryName(base);
         const int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
             if (errno == EEXIST) continue;
@@ -223,15 +270,36 @@ std::string homeDir() {
     return h.empty() ? "/tmp" : h;
 }
 
-// XDG: a relative value of the variable is invalid and is ignored.
-std::string xdgDir(const char* variable, const char* fallbackUnderHome) {
+// XDG: a relative value of the variable is invalid and is ignored. "" without a name.
+std::string xdgDir(const char* variable, const char* fallbackUnderHome, const std::string& appName) {
+    if (appName.empty()) return "";
     const char* v = std::getenv(variable);
-    if (v && v[0] == '/') return std::string(v) + "/salon";
-    return homeDir() + "/" + fallbackUnderHome + "/salon";
+    if (v && v[0] == '/') return std::string(v) + "/" + appName;
+    return homeDir() + "/" + fallbackUnderHome + "/" + appName;
+}
+
+// A name that is one folder name: not empty, not "." or "..", no '/' and no control
+// character.
+bool isFolderName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (const char c : name)
+        if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+// The running program's file name, as it was started; "" where the C library does not say.
+std::string programName() {
+#if defined(__GLIBC__)
+    return program_invocation_short_name ? program_invocation_short_name : "";
+#else
+    return "";
+#endif
 }
 
 class LocalFileStore final : public FileStore {
 public:
+    explicit LocalFileStore(std::string appName) : appName_(std::move(appName)) {}
+
     Info stat(const std::string& path) override {
         struct stat st;
         Info info;
@@ -320,8 +388,11 @@ public:
         return names;
     }
 
-    std::string userDataDir() override { return xdgDir("XDG_DATA_HOME", ".local/share"); }
-    std::string userCacheDir() override { return xdgDir("XDG_CACHE_HOME", ".cache"); }
+    std::string userDataDir() override { return xdgDir("XDG_DATA_HOME", ".local/share", appName_); }
+    std::string userCacheDir() override { return xdgDir("XDG_CACHE_HOME", ".cache", appName_); }
+
+private:
+    const std::string appName_;  // "" : no per-user folders
 };
 
 std::unique_ptr<FileStore>& current() {
@@ -331,12 +402,27 @@ std::unique_ptr<FileStore>& current() {
 
 }  // namespace
 
-std::unique_ptr<FileStore> localFileStore() { return std::make_unique<LocalFileStore>(); }
+std::unique_ptr<FileStore> localFileStore(const std::string& appName) {
+    if (!appName.empty() && !isFolderName(appName)) {
+        ENG_LOGW("file store: the application name %s is no folder name: no per-user folders", logQuote(appName).c_str());
+        return std::make_unique<LocalFileStore>(std::string());
+    }
+    return std::make_unique<LocalFileStore>(appName);
+}
 
 FileStore& fileStore() {
-    if (!current()) current() = localFileStore();
+    if (!current()) {
+        // No host named the application: the program's own name, so that its folders are
+        // its own and never another application's.
+        const std::string name = programName();
+        current() = localFileStore(isFolderName(name) ? name : std::string());
+    }
     return *current();
 }
+
+std::string localTemporaryName(const std::string& fileName) { return newTemporaryName(fileName); }
+
+bool isLocalTemporaryName(const std::string& name) { return !temporaryOf(name).empty(); }
 
 void setFileStore(std::unique_ptr<FileStore> store) { current() = std::move(store); }
 

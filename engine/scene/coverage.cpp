@@ -17,22 +17,7 @@ constexpr int kMinSide = 128;
 constexpr double kMaxFraction = 0.9;     // keep when the boxes leave out more than this ...
 constexpr double kMinSolidFraction = 0.25;  // ... or this much of the picture is solid
 
-// True when pixels [x0, x1) of the row hold one that is not fully transparent.
-bool anyVisible(const uint8_t* row, int x0, int x1) {
-    const uint8_t* p = row + size_t(x0) * 4;
-    const uint8_t* end = row + size_t(x1) * 4;
-    for (; p + 8 <= end; p += 8) {
-        uint64_t two;
-        std::memcpy(&two, p, 8);
-        if (two) return true;
-    }
-    for (; p < end; p += 4) {
-        uint32_t one;
-        std::memcpy(&one, p, 4);
-        if (one) return true;
-    }
-    return false;
-}
+enum Cell : uint8_t { kEmpty = 0, kVisible = 1, kNotSolid = 2 };
 
 // The alpha bytes of two RGBA pixels read as one word (bytes 3 and 7 in memory, on
 // either byte order).
@@ -43,21 +28,49 @@ const uint64_t kTwoAlphas = [] {
     return word;
 }();
 
-// True when pixels [x0, x1) of the row all have alpha 255.
-bool allSolid(const uint8_t* row, int x0, int x1) {
+// What pixels [x0, x1) of a row hold: kVisible when one of them is not fully transparent,
+// kNotSolid when one has alpha below 255; two pixels a word, no test per word.
+uint8_t scanSpan(const uint8_t* row, int x0, int x1) {
     const uint8_t* p = row + size_t(x0) * 4;
     const uint8_t* end = row + size_t(x1) * 4;
+    uint64_t any = 0, all = ~uint64_t(0);
     for (; p + 8 <= end; p += 8) {
-        uint64_t two;
-        std::memcpy(&two, p, 8);
-        if ((two & kTwoAlphas) != kTwoAlphas) return false;
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        any |= w;
+        all &= w;
     }
-    for (; p < end; p += 4)
-        if (p[3] != 255) return false;
-    return true;
+    uint8_t found = (all & kTwoAlphas) != kTwoAlphas ? kNotSolid : 0;
+    if (p < end) {  // an odd pixel at the end
+        uint32_t one;
+        std::memcpy(&one, p, 4);
+        any |= one;
+        if (p[3] != 255) found = kNotSolid;
+    }
+    return uint8_t(found | (any != 0 ? kVisible : 0));
 }
 
-enum Cell : uint8_t { kEmpty = 0, kVisible = 1, kNotSolid = 2 };
+// The same over one cell's width, unrolled. A loop with a test per word runs at one word
+// a cycle at best, and a third slower again wherever the binary's layout puts the loop
+// across a fetch boundary.
+static_assert(kCoverageCell % 2 == 0, "a cell's row is whole words");
+uint8_t scanCellRow(const uint8_t* p) {
+    uint64_t any = 0, all = ~uint64_t(0);
+#pragma GCC unroll 16
+    for (int i = 0; i < kCoverageCell / 2; ++i) {
+        uint64_t w;
+        std::memcpy(&w, p + 8 * i, 8);
+        any |= w;
+        all &= w;
+    }
+    return uint8_t((any != 0 ? kVisible : 0) | ((all & kTwoAlphas) != kTwoAlphas ? kNotSolid : 0));
+}
+
+uint8_t scanPixel(const uint8_t* p) {
+    uint32_t one;
+    std::memcpy(&one, p, 4);
+    return uint8_t((one != 0 ? kVisible : 0) | (p[3] != 255 ? kNotSolid : 0));
+}
 
 // Boxes of the cells for which `want(cell)` holds: runs in each cell row, a run that
 // repeats in the next row growing its box downwards.
@@ -120,10 +133,11 @@ std::shared_ptr<const Coverage> computeCoverage(const Image& img) {
             uint8_t& b = cells[size_t(rB) * cols + c];
             const uint8_t known = a & b;  // what holds for both cells already
             if ((known & (kVisible | kNotSolid)) == (kVisible | kNotSolid)) continue;
-            const int x0 = std::max(0, c * s - 1), x1 = std::min(w, (c + 1) * s + 1);
-            uint8_t found = 0;
-            if (!(known & kVisible) && anyVisible(row, x0, x1)) found |= kVisible;
-            if (!(known & kNotSolid) && !allSolid(row, x0, x1)) found |= kNotSolid;
+            // The cell's own pixels, then the ring: the pixel left of it and the one right.
+            const int x0 = c * s, x1 = std::min(w, x0 + s);
+            uint8_t found = x1 - x0 == s ? scanCellRow(row + size_t(x0) * 4) : scanSpan(row, x0, x1);
+            if (x0 > 0) found |= scanPixel(row + size_t(x0 - 1) * 4);
+            if (x1 < w) found |= scanPixel(row + size_t(x1) * 4);
             a |= found;
             b |= found;
         }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets.h"
+#include "engine/file_store.h"
 #include "engine/log.h"
 
 namespace fs = std::filesystem;
@@ -133,6 +134,7 @@ TEST_F(AssetsTest, RefusedAndMissingNamesLogOnceAndAreListed) {
 }
 
 TEST_F(AssetsTest, WritableDirFollowsXdgAndIsCreatedOnDemand) {
+    eng::setFileStore(eng::localFileStore("salon"));
     const char* oldXdg = std::getenv("XDG_DATA_HOME");
     const std::string saved = oldXdg ? oldXdg : "";
     ::setenv("XDG_DATA_HOME", (dir_ + "/xdg").c_str(), 1);
@@ -157,6 +159,7 @@ TEST_F(AssetsTest, WritableDirFollowsXdgAndIsCreatedOnDemand) {
     if (oldXdg) ::setenv("XDG_DATA_HOME", saved.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
     if (oldHome) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
     assets::setWritableDir("");
+    eng::setFileStore(nullptr);
 }
 
 TEST_F(AssetsTest, WriteFileAtomicReplacesOrLeavesTheOldFile) {
@@ -230,7 +233,7 @@ pid_t writerOfTemporary(const std::string& path, bool killed, int* release) {
 
 // When the writable folder is made ready (the first use after it is set: the start of a
 // run), temporaries that a killed writer left are removed - whatever file they were for -
-// while a temporary a live writer holds, and every other file, stays.
+// while a temporary a live writer holds, another program's, and every other file, stays.
 TEST_F(AssetsTest, TheWritableDirIsSweptOfTemporariesOfKilledWritersAtStart) {
     const std::string data = dir_ + "/data";
     fs::create_directories(data);
@@ -238,10 +241,13 @@ TEST_F(AssetsTest, TheWritableDirIsSweptOfTemporariesOfKilledWritersAtStart) {
         const char* name;
         bool writer, killed, kept;
     };
+    const std::string picture = eng::localTemporaryName("Image_Save.png");
+    const std::string flush = eng::localTemporaryName("settings.txt"), live = eng::localTemporaryName("settings.txt");
     const Case cases[] = {
-        {".Image_Save.png.tmp-Ab12Cd", true, true, false},   // a share picture's write, killed
-        {".settings.txt.tmp-zZ9y8X", true, true, false},     // a settings flush, killed
-        {".settings.txt.tmp-Live01", true, false, true},     // a flush still running elsewhere
+        {picture.c_str(), true, true, false},                // a share picture's write, killed
+        {flush.c_str(), true, true, false},                  // a settings flush, killed
+        {live.c_str(), true, false, true},                   // a flush still running elsewhere
+        {".settings.txt.tmp-zZ9y8X", true, true, true},      // another program's, killed
         {"notes.tmp-Ab12Cd", false, false, true},            // not a temporary's name
         {".x.tmp-short", false, false, true},
         {".Image_Save.png.tmp-Ab12Cd.png", false, false, true},

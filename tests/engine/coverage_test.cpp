@@ -137,6 +137,40 @@ TEST(Coverage, RandomSpeckleStaysSound) {
     }
 }
 
+// Each cell lands where a plain per-pixel reading of its grown span puts it: solid when
+// every pixel of it has alpha 255, in `boxes` when one is visible and one is not opaque,
+// nowhere when all are transparent. Widths that end in a part cell, odd and even.
+TEST(Coverage, EveryCellIsClassedAsItsPixelsSay) {
+    std::mt19937 rng(11);
+    const int s = kCoverageCell;
+    for (const auto& [w, h] : {std::pair{300, 260}, {257, 161}, {256, 128}, {449, 200}}) {
+        Image img = blank(w, h);
+        for (int disc = 0; disc < 4; ++disc) {
+            const int cx = int(rng() % w), cy = int(rng() % h), r = 20 + int(rng() % 40);
+            const uint8_t a = disc % 2 ? 255 : uint8_t(1 + rng() % 254);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if ((x - cx) * (x - cx) + (y - cy) * (y - cy) < r * r) put(img, x, y, a / 2, 0, a / 3, a);
+        }
+        for (int i = 0; i < 10; ++i) put(img, int(rng() % w), int(rng() % h), uint8_t(rng() % 2), 0, 0, 0);
+        put(img, w - 1, int(rng() % h), 0, 0, 0, 7);  // the last column, a part cell's odd pixel
+        std::shared_ptr<const Coverage> c = computeCoverage(img);
+        ASSERT_TRUE(c) << w << "x" << h;
+        for (int cy = 0; cy * s < h; ++cy)
+            for (int cx = 0; cx * s < w; ++cx) {
+                bool any = false, solid = true;
+                for (int y = std::max(0, cy * s - 1); y < std::min(h, (cy + 1) * s + 1); ++y)
+                    for (int x = std::max(0, cx * s - 1); x < std::min(w, (cx + 1) * s + 1); ++x) {
+                        any = any || visible(img, x, y);
+                        solid = solid && alphaAt(img, x, y) == 255;
+                    }
+                const int x = cx * s, y = cy * s;
+                EXPECT_EQ(inList(c->solid, x, y), any && solid) << w << "x" << h << " cell " << cx << "," << cy;
+                EXPECT_EQ(inList(c->boxes, x, y), any && !solid) << w << "x" << h << " cell " << cx << "," << cy;
+            }
+    }
+}
+
 TEST(Coverage, DroppedWhenItSavesLittleOrThePictureIsSmall) {
     Image small = blank(100, 300);
     put(small, 5, 5, 1, 1, 1, 1);

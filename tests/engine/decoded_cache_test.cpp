@@ -1,6 +1,7 @@
 // The decoded-picture cache: compressed entries beside nothing of the pack, the bound with
-// least-recently-used sweeping (also across runs, through the recency file), damaged
-// entries decoded again with one log line, and two processes sharing one cache folder.
+// least-recently-used sweeping (also across runs, through the recency file, an earlier
+// version's too), damaged entries decoded again with one log line, folders where entries
+// would go, and two processes sharing one cache folder.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -249,6 +250,75 @@ TEST_F(DecodedCacheTest, ADamagedEntryIsDecodedFromThePngWithOneLine) {
         eng::LogCapture log;
         load(2);
         EXPECT_TRUE(log.lines().empty());
+    }
+}
+
+// A folder where an entry or the recency file would go (made by hand, or by another
+// program) is left alone and left out with one line per start; every other picture is
+// still cached, start after start.
+TEST_F(DecodedCacheTest, AFolderNamedLikeAnEntryIsLeftOutAndTheCacheStaysOn) {
+    eng::image::setDecodedCacheDir(cache().string());
+    const std::string blocked = entryOf(0).filename().string();
+    eng::image::setDecodedCacheDir("");
+    fs::remove_all(cache());
+    fs::create_directories(cache() / blocked / "inside");
+    fs::create_directories(cache() / "recent");
+    auto files = [&] {
+        size_t n = 0;
+        for (const auto& e : fs::directory_iterator(cache())) n += e.is_regular_file() && e.path().extension() == ".lz4";
+        return n;
+    };
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        eng::LogCapture log;
+        eng::image::setDecodedCacheDir(cache().string());
+        load(0);
+        load(0);
+        load(1 + start);
+        EXPECT_EQ(files(), size_t(start + 1)) << "the other pictures are cached";
+        eng::image::setDecodedCacheDir("");  // would write the recency file
+        EXPECT_EQ(log.count("not a file"), 2u);
+        EXPECT_TRUE(log.contains(blocked));
+        EXPECT_EQ(log.count("off for this run"), 0u);
+        EXPECT_EQ(log.lines().size(), 2u);
+        EXPECT_TRUE(fs::is_directory(cache() / blocked / "inside"));
+        EXPECT_TRUE(fs::is_directory(cache() / "recent"));
+    }
+    eng::image::setDecodedCacheDir(cache().string());
+    eng::LogCapture log;
+    load(1);  // from its entry
+    EXPECT_TRUE(log.lines().empty());
+}
+
+// The recency file names no application. One written by an earlier version, whose header
+// began with the application's name, still gives the order; a header of something else
+// does not.
+TEST_F(DecodedCacheTest, TheRecencyOfAnEarlierVersionIsKept) {
+    eng::image::setDecodedCacheDir(cache().string(), 1ull << 30);
+    std::vector<std::string> entry;
+    for (int n = 0; n < 4; ++n) entry.push_back(entryOf(n).filename().string());
+    const uint64_t one = fs::file_size(cache() / entry[0]);
+    eng::image::setDecodedCacheDir("");
+    const std::string recent = readAll(cache() / "recent");
+    EXPECT_EQ(recent.substr(0, recent.find('\n')), "decoded-picture cache recency 1");
+
+    // Oldest first; a fifth entry over a bound of four and a half sweeps the two oldest.
+    for (const std::vector<int>& order : {std::vector<int>{2, 0, 3, 1}, std::vector<int>{1, 3, 0, 2}}) {
+        std::string text = "salon decoded-picture cache recency 1\n";
+        for (int n : order) text += entry[size_t(n)] + "\n";
+        writeAll(cache() / "recent", text);
+        eng::image::setDecodedCacheDir(cache().string(), 4 * one + one / 2);
+        const fs::path fifth = entryOf(4 + order[0]);
+        EXPECT_FALSE(fs::exists(cache() / entry[size_t(order[0])]));
+        EXPECT_FALSE(fs::exists(cache() / entry[size_t(order[1])]));
+        EXPECT_TRUE(fs::exists(cache() / entry[size_t(order[2])]));
+        EXPECT_TRUE(fs::exists(cache() / entry[size_t(order[3])]));
+        eng::image::setDecodedCacheDir("");
+        // Back to the four entries for the next order.
+        fs::remove(fifth);
+        eng::image::setDecodedCacheDir(cache().string(), 1ull << 30);
+        for (int n = 0; n < 4; ++n) load(n);
+        eng::image::setDecodedCacheDir("");
     }
 }
 

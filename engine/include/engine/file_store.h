@@ -59,16 +59,30 @@ public:
     virtual std::string userCacheDir() = 0;
 };
 
-// The local file system. Data: $XDG_DATA_HOME/salon (when absolute), else
-// ~/.local/share/salon; cache: $XDG_CACHE_HOME/salon, else ~/.cache/salon. Atomic writes
-// go through a locked temporary in the same folder (".<name>.tmp-XXXXXX", locked with
-// flock from its creation to the rename), fsync, rename and a folder fsync; a temporary
-// whose lock is free was left by a dead writer and is removed by sweepTemporaries and
-// before a path's first write in a process.
-std::unique_ptr<FileStore> localFileStore();
+// The local file system, for the application named `appName` (one folder name, such as
+// the program's). Data: $XDG_DATA_HOME/<appName> (when absolute), else
+// ~/.local/share/<appName>; cache: $XDG_CACHE_HOME/<appName>, else ~/.cache/<appName>. An
+// empty name gives no per-user folders (both ""); so does a name that is no folder name
+// (with '/', ".", "..", a control character), with one log line.
+//
+// Atomic writes go through a locked temporary in the same folder, fsync, rename and a
+// folder fsync. The temporary's name is the store's own (see localTemporaryName); it is
+// locked with flock from its creation to the rename. A temporary of that name whose lock
+// is free and that belongs to this user was left by a dead writer: it is removed by
+// sweepTemporaries and before a path's first write in a process. Nothing else in the
+// folder is touched, so a folder shared with other programs is safe.
+std::unique_ptr<FileStore> localFileStore(const std::string& appName);
 
-// The store in use (the local one unless a host set another). Set it before anything
-// reads a file; nullptr restores the local one.
+// A new name for a temporary of the file `fileName` as the local store makes them:
+// "." + fileName + ".tmp-" + eight random characters + "-" + six that check the rest.
+// isLocalTemporaryName tells such a name (the check holds) from any other.
+std::string localTemporaryName(const std::string& fileName);
+bool isLocalTemporaryName(const std::string& name);
+
+// The store in use: the one the host set, else the local one named after the running
+// program (its file name as started; on a C library that does not tell it, a local store
+// without per-user folders). Set it before anything reads a file; nullptr restores the
+// default.
 FileStore& fileStore();
 void setFileStore(std::unique_ptr<FileStore> store);
 

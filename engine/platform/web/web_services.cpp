@@ -42,7 +42,7 @@ std::string takeString(char* s) {
 // The local store with the browser's folders.
 class WebFileStore final : public FileStore {
 public:
-    explicit WebFileStore(std::string dataDir) : local_(localFileStore()), dataDir_(std::move(dataDir)) {}
+    explicit WebFileStore(std::string dataDir) : local_(localFileStore("")), dataDir_(std::move(dataDir)) {}
 
     Info stat(const std::string& path) override { return local_->stat(path); }
     std::optional<std::string> realPath(const std::string& path) override { return local_->realPath(path); }
