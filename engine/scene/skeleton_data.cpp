@@ -14,6 +14,7 @@
 // can end the program, as everywhere in the engine.
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -177,11 +178,15 @@ public:
         if (const json* s = member(root, "slots")) readSlots(*s);
         if (const json* s = member(root, "skins")) readSkins(*s);
         resolveLinkedMeshes();
-        for (const char* k : {"ik", "transform", "path", "physics"}) {
+        if (const json* c = member(root, "ik")) readIk(*c);
+        if (const json* c = member(root, "transform")) readTransforms(*c);
+        orderConstraints();
+        for (const char* k : {"path", "physics"}) {
             const json* c = member(root, k);
             if (c && c->is_array() && !c->empty())
                 skip(std::string(k) + " constraint", static_cast<int>(c->size()));
         }
+        if (const json* e = member(root, "events")) readEvents(*e);
         if (const json* a = member(root, "animations")) readAnimations(*a);
         finish();
     }
@@ -208,6 +213,121 @@ private:
         d_.major_ = major;
         d_.minor_ = minor;
         v4_ = major >= 4;
+    }
+
+    // --- constraints -------------------------------------------------------------------
+
+    // The bones and target of a constraint; false (one fault) when one is missing.
+    bool constraintBones(const json& c, const char* kind, const std::string& name, std::vector<int>& bones, int& target) {
+        const json* list = member(c, "bones");
+        bool ok = list && list->is_array() && !list->empty();
+        if (ok) {
+            for (const json& b : *list) {
+                const int bone = b.is_string() ? d_.findBone(b.get<std::string>()) : -1;
+                if (bone < 0) ok = false;
+                else bones.push_back(bone);
+            }
+        }
+        target = d_.findBone(str(c, "target"));
+        if (!ok || target < 0) {
+            fault(kind, q(name));
+            return false;
+        }
+        return true;
+    }
+
+    void readIk(const json& list) {
+        if (!list.is_array()) return;
+        for (const json& c : list) {
+            IkConstraintData ik;
+            ik.name = str(c, "name");
+            if (ik.name.empty() || d_.ikIndex_.count(ik.name)) {
+                fault("an IK constraint without a name of its own is skipped", q(ik.name));
+                continue;
+            }
+            if (!constraintBones(c, "an IK constraint names a missing bone or target and is skipped", ik.name, ik.bones,
+                                 ik.target))
+                continue;
+            if (ik.bones.size() > 2 ||
+                (ik.bones.size() == 2 && d_.bones_[size_t(ik.bones[1])].parent != ik.bones[0])) {
+                fault("an IK constraint is not one bone or a parent and its child and is skipped", q(ik.name));
+                continue;
+            }
+            ik.order = int(num(c, "order", 0));
+            ik.mix = num(c, "mix", 1);
+            ik.softness = num(c, "softness", 0) * scale_;
+            ik.bendDirection = boolean(c, "bendPositive", true) ? 1 : -1;
+            ik.compress = boolean(c, "compress", false);
+            ik.stretch = boolean(c, "stretch", false);
+            ik.uniform = boolean(c, "uniform", false);
+            d_.ikIndex_.emplace(ik.name, int(d_.ik_.size()));
+            d_.ik_.push_back(std::move(ik));
+        }
+    }
+
+    void readTransforms(const json& list) {
+        if (!list.is_array()) return;
+        for (const json& c : list) {
+            TransformConstraintData t;
+            t.name = str(c, "name");
+            if (t.name.empty() || d_.transformIndex_.count(t.name)) {
+                fault("a transform constraint without a name of its own is skipped", q(t.name));
+                continue;
+            }
+            if (!constraintBones(c, "a transform constraint names a missing bone or target and is skipped", t.name,
+                                 t.bones, t.target))
+                continue;
+            t.order = int(num(c, "order", 0));
+            if (v4_ || has(c, "mixRotate") || has(c, "mixX")) {
+                t.mixRotate = num(c, "mixRotate", 1);
+                t.mixX = num(c, "mixX", 1);
+                t.mixY = num(c, "mixY", t.mixX);
+                t.mixScaleX = num(c, "mixScaleX", 1);
+                t.mixScaleY = num(c, "mixScaleY", t.mixScaleX);
+                t.mixShearY = num(c, "mixShearY", 1);
+            } else {
+                t.mixRotate = num(c, "rotateMix", 1);
+                t.mixX = t.mixY = num(c, "translateMix", 1);
+                t.mixScaleX = t.mixScaleY = num(c, "scaleMix", 1);
+                t.mixShearY = num(c, "shearMix", 1);
+            }
+            t.offsetRotation = num(c, "rotation", 0);
+            t.offsetX = num(c, "x", 0) * scale_;
+            t.offsetY = num(c, "y", 0) * scale_;
+            t.offsetScaleX = num(c, "scaleX", 0);
+            t.offsetScaleY = num(c, "scaleY", 0);
+            t.offsetShearY = num(c, "shearY", 0);
+            t.local = boolean(c, "local", false);
+            t.relative = boolean(c, "relative", false);
+            d_.transformIndex_.emplace(t.name, int(d_.transforms_.size()));
+            d_.transforms_.push_back(std::move(t));
+        }
+    }
+
+    void orderConstraints() {
+        std::vector<std::pair<int, ConstraintRef>> all;
+        for (size_t i = 0; i < d_.ik_.size(); ++i) all.push_back({d_.ik_[i].order, {ConstraintKind::Ik, int(i)}});
+        for (size_t i = 0; i < d_.transforms_.size(); ++i)
+            all.push_back({d_.transforms_[i].order, {ConstraintKind::Transform, int(i)}});
+        std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& e : all) d_.constraintOrder_.push_back(e.second);
+    }
+
+    void readEvents(const json& events) {
+        if (!events.is_object()) return;
+        for (auto it = events.begin(); it != events.end(); ++it) {
+            const json& e = it.value();
+            EventData ev;
+            ev.name = it.key();
+            ev.intValue = int(wholeNumber(member(e, "int") ? *member(e, "int") : json(), INT_MIN, INT_MAX).value_or(0));
+            ev.floatValue = num(e, "float", 0);
+            ev.stringValue = str(e, "string");
+            ev.audio = str(e, "audio");
+            ev.volume = num(e, "volume", 1);
+            ev.balance = num(e, "balance", 0);
+            d_.eventIndex_.emplace(ev.name, int(d_.events_.size()));
+            d_.events_.push_back(std::move(ev));
+        }
     }
 
     // Bones: parents normally come first; a parent listed later is waited for, a parent
@@ -534,6 +654,21 @@ private:
             att.endSlot = end.empty() ? -1 : d_.findSlot(end);
             if (!end.empty() && att.endSlot < 0)
                 fault("a clipping polygon names a missing end slot and clips to the end", q(key) + " (end " + q(end) + ")");
+        } else if (type == "boundingbox") {
+            att.type = AttachmentType::BoundingBox;
+            const json* vc = member(a, "vertexCount");
+            const std::optional<long> count = vc ? wholeNumber(*vc, 3, kMaxVertices) : std::nullopt;
+            auto g = std::make_shared<MeshGeometry>();
+            if (!count || !readVertices(member(a, "vertices"), int(*count), g->vertices)) {
+                fault("a bounding box without usable vertices is skipped", q(key));
+                return -1;
+            }
+            att.geometry = std::move(g);
+        } else if (type == "point") {
+            att.type = AttachmentType::Point;
+            att.x = num(a, "x", 0) * scale_;
+            att.y = num(a, "y", 0) * scale_;
+            att.rotation = num(a, "rotation", 0);
         } else {
             skip(type.substr(0, 40) + " attachment");
             return -1;
@@ -585,7 +720,10 @@ private:
             if (const json* d = member(a, "attachments")) readAttachmentTimelines(*d, anim, /*nested=*/true);
             for (const char* k : {"drawOrder", "draworder"})
                 if (const json* d = member(a, k)) readDrawOrder(*d, anim);
-            for (const char* k : {"ik", "transform", "path", "events", "physics"}) {
+            if (const json* t = member(a, "ik")) readIkTimelines(*t, anim);
+            if (const json* t = member(a, "transform")) readTransformTimelines(*t, anim);
+            if (const json* t = member(a, "events")) readEventKeys(*t, anim);
+            for (const char* k : {"path", "physics"}) {
                 const json* t = member(a, k);
                 if (t && !t->empty()) skip(std::string(k) + " timeline");
             }
@@ -594,6 +732,106 @@ private:
             d_.animationIndex_.emplace(anim.name, static_cast<int>(d_.animations_.size()));
             d_.animations_.push_back(std::move(anim));
         }
+    }
+
+    // Keys of `channels` values each, as `values(key, out)` reads them.
+    template <class F>
+    bool readValueKeys(const json& keys, KeyedValues& kv, int channels, F&& values) {
+        if (!keys.is_array() || keys.empty()) return false;
+        kv.channels = channels;
+        std::vector<RawCurve> curves;
+        float last = -FLT_MAX;
+        std::vector<float> v(size_t(channels), 0.0f);
+        for (const json& k : keys) {
+            if (!k.is_object()) continue;
+            last = std::max(last, num(k, "time", 0));
+            kv.times.push_back(last);
+            values(k, v.data());
+            kv.values.insert(kv.values.end(), v.begin(), v.end());
+            curves.push_back(readCurve(k, channels, 1));
+        }
+        if (kv.times.empty()) return false;
+        finishCurves(kv, curves);
+        duration_ = std::max(duration_, last);
+        return true;
+    }
+
+    void readIkTimelines(const json& list, AnimationData& anim) {
+        if (!list.is_object()) return;
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            const int c = d_.findIk(it.key());
+            if (c < 0) {
+                fault("a timeline names a missing IK constraint", q(it.key()));
+                continue;
+            }
+            IkTimeline tl;
+            tl.constraint = c;
+            const float softScale = scale_;
+            const bool ok = readValueKeys(it.value(), tl.keys, 2, [&](const json& k, float* out) {
+                out[0] = num(k, "mix", 1);
+                out[1] = num(k, "softness", 0) * softScale;
+                tl.bends.push_back(boolean(k, "bendPositive", true) ? 1 : -1);
+                tl.compress.push_back(boolean(k, "compress", false));
+                tl.stretch.push_back(boolean(k, "stretch", false));
+            });
+            if (ok) anim.ik.push_back(std::move(tl));
+        }
+    }
+
+    void readTransformTimelines(const json& list, AnimationData& anim) {
+        if (!list.is_object()) return;
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            const int c = d_.findTransform(it.key());
+            if (c < 0) {
+                fault("a timeline names a missing transform constraint", q(it.key()));
+                continue;
+            }
+            TransformTimeline tl;
+            tl.constraint = c;
+            const bool v4 = v4_;
+            const bool ok = readValueKeys(it.value(), tl.keys, 6, [&](const json& k, float* out) {
+                if (v4) {
+                    out[0] = num(k, "mixRotate", 1);
+                    out[1] = num(k, "mixX", 1);
+                    out[2] = num(k, "mixY", out[1]);
+                    out[3] = num(k, "mixScaleX", 1);
+                    out[4] = num(k, "mixScaleY", out[3]);
+                    out[5] = num(k, "mixShearY", 1);
+                } else {
+                    out[0] = num(k, "rotateMix", 1);
+                    out[1] = out[2] = num(k, "translateMix", 1);
+                    out[3] = out[4] = num(k, "scaleMix", 1);
+                    out[5] = num(k, "shearMix", 1);
+                }
+            });
+            if (ok) anim.transforms.push_back(std::move(tl));
+        }
+    }
+
+    void readEventKeys(const json& keys, AnimationData& anim) {
+        if (!keys.is_array()) return;
+        for (const json& k : keys) {
+            if (!k.is_object()) continue;
+            const int e = d_.findEvent(str(k, "name"));
+            if (e < 0) {
+                fault("an event key names a missing event", q(str(k, "name")));
+                continue;
+            }
+            const EventData& ev = d_.events_[size_t(e)];
+            EventKey key;
+            key.time = std::max(0.0f, num(k, "time", 0));
+            key.event = e;
+            const json* i = member(k, "int");
+            key.intValue = i ? int(wholeNumber(*i, INT_MIN, INT_MAX).value_or(ev.intValue)) : ev.intValue;
+            key.floatValue = num(k, "float", ev.floatValue);
+            key.stringValue = str(k, "string", ev.stringValue);
+            key.volume = num(k, "volume", ev.volume);
+            key.balance = num(k, "balance", ev.balance);
+            duration_ = std::max(duration_, key.time);
+            anim.events.push_back(std::move(key));
+        }
+        std::stable_sort(anim.events.begin(), anim.events.end(),
+                         [](const EventKey& a, const EventKey& b) { return a.time < b.time; });
     }
 
     void readBoneTimelines(const json& bones, AnimationData& anim) {
@@ -1031,6 +1269,19 @@ int SkeletonData::findSkin(const std::string& name) const {
 const AnimationData* SkeletonData::findAnimation(const std::string& name) const {
     const auto it = animationIndex_.find(name);
     return it == animationIndex_.end() ? nullptr : &animations_[size_t(it->second)];
+}
+
+int SkeletonData::findIk(const std::string& name) const {
+    const auto it = ikIndex_.find(name);
+    return it == ikIndex_.end() ? -1 : it->second;
+}
+int SkeletonData::findTransform(const std::string& name) const {
+    const auto it = transformIndex_.find(name);
+    return it == transformIndex_.end() ? -1 : it->second;
+}
+int SkeletonData::findEvent(const std::string& name) const {
+    const auto it = eventIndex_.find(name);
+    return it == eventIndex_.end() ? -1 : it->second;
 }
 
 int SkinData::find(int slot, const std::string& key) const {

@@ -126,7 +126,7 @@ void SkeletonNode::resolveAttachments(const std::string& what) {
     FaultLog faults("skeleton '" + what + "'");
     for (size_t i = 0; i < atts.size(); ++i) {
         const AttachmentData& att = atts[i];
-        if (att.type == AttachmentType::Clipping) continue;
+        if (att.type != AttachmentType::Region && att.type != AttachmentType::Mesh) continue;  // never drawn
         if (att.type == AttachmentType::Mesh && !att.geometry) continue;  // a broken link, logged
         Resolved& res = resolved_[i];
         const int frames = att.sequence ? att.sequence->count : 1;
@@ -214,17 +214,73 @@ void SkeletonNode::applyTracks() {
     skeleton_->updateWorldTransform();
 }
 
+void SkeletonNode::collectEvents(int track, const Track& t, double from, double to) {
+    const std::vector<EventKey>& keys = t.anim->events;
+    if (keys.empty() || !(to >= from)) return;
+    const double d = t.anim->duration;
+    // A key fires when its time (in each pass of a loop) is after `from` and at or before
+    // `to`; before the first update the start itself counts.
+    auto passes = [&](double at) { return (at > from || (!t.started && at >= from)) && at <= to; };
+    auto fire = [&](const EventKey& k) {
+        const EventData& e = data_->events()[size_t(k.event)];
+        pending_.push_back({track, t.anim, &e, k.time, k.intValue, k.floatValue, k.stringValue, k.volume, k.balance});
+    };
+    if (!t.loop || !(d > 0)) {
+        for (const EventKey& k : keys)
+            if (passes(k.time)) fire(k);
+        return;
+    }
+    double first = std::floor(from / d);
+    const double last = std::floor(to / d);
+    if (last - first > 64) first = last - 64;  // a huge step: the latest passes only
+    for (double pass = first; pass <= last; ++pass)
+        for (const EventKey& k : keys)
+            if (passes(pass * d + k.time)) fire(k);
+}
+
 void SkeletonNode::update(float dt) {
     const double step = double(dt) * timeScale_;
     if (!std::isfinite(step)) return;
+    pending_.clear();
     for (auto& entry : tracks_) {
         Track& t = entry.second;
+        const double from = t.time;
         t.time += step;
         // A finished track holds its last pose; keep its clock from running away.
         if (!t.loop) t.time = std::clamp(t.time, 0.0, double(t.anim->duration));
         else if (!std::isfinite(t.time)) t.time = 0;
+        if (listener_) collectEvents(entry.first, t, from, t.time);
+        t.started = true;
     }
     applyTracks();
+    if (pending_.empty() || !listener_) return;
+    // The listener may change the tracks (or this list): call it from a copy.
+    const std::vector<SkeletonEvent> fired = std::move(pending_);
+    pending_.clear();
+    const EventListener listener = listener_;
+    for (const SkeletonEvent& e : fired) listener(e);
+}
+
+std::string SkeletonNode::hitTest(Vec2 p) const {
+    const auto& order = skeleton_->drawOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (skeleton_->boxContains(*it, p)) return skeleton_->slots()[size_t(*it)].attachment;
+    return {};
+}
+
+bool SkeletonNode::hitTest(const std::string& name, Vec2 p) const {
+    const int slot = data_->findSlot(name);
+    if (slot >= 0 && skeleton_->boxContains(slot, p)) return true;
+    const auto& slots = skeleton_->slots();
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].attachment == name && skeleton_->boxContains(int(i), p)) return true;
+    return false;
+}
+
+std::optional<SkeletonNode::PointPose> SkeletonNode::pointAttachment(const std::string& slot) const {
+    PointPose out;
+    if (!skeleton_->pointWorld(data_->findSlot(slot), out.position, out.rotation)) return std::nullopt;
+    return out;
 }
 
 // --- pose -------------------------------------------------------------------------------

@@ -161,6 +161,9 @@ Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : data_(std::move(d
     bones_.resize(data_->bones().size());
     slots_.resize(data_->slots().size());
     drawOrder_.resize(slots_.size());
+    ik_.resize(data_->ikConstraints().size());
+    transforms_.resize(data_->transformConstraints().size());
+    prepareConstraints();
     setToSetupPose();
     updateWorldTransform();
 }
@@ -178,6 +181,12 @@ void Skeleton::setBonesToSetupPose() {
         p.shearX = b.shearX;
         p.shearY = b.shearY;
     }
+    const auto& ik = data_->ikConstraints();
+    for (size_t i = 0; i < ik_.size(); ++i)
+        ik_[i] = {ik[i].mix, ik[i].softness, ik[i].bendDirection, ik[i].compress, ik[i].stretch};
+    const auto& tc = data_->transformConstraints();
+    for (size_t i = 0; i < transforms_.size(); ++i)
+        transforms_[i] = {tc[i].mixRotate, tc[i].mixX, tc[i].mixY, tc[i].mixScaleX, tc[i].mixScaleY, tc[i].mixShearY};
 }
 
 void Skeleton::setSlotsToSetupPose() {
@@ -254,6 +263,36 @@ void Skeleton::apply(const AnimationData& anim, float time) {
             case BoneProperty::ShearX: p.shearX = setup.shearX + v0; break;
             case BoneProperty::ShearY: p.shearY = setup.shearY + v0; break;
         }
+    }
+    const auto& ikData = data_->ikConstraints();
+    for (const IkTimeline& tl : anim.ik) {
+        if (tl.constraint < 0 || size_t(tl.constraint) >= ik_.size() || tl.keys.times.empty()) continue;
+        IkPose& p = ik_[size_t(tl.constraint)];
+        const IkConstraintData& setup = ikData[size_t(tl.constraint)];
+        if (time < tl.keys.times.front()) {
+            p = {setup.mix, setup.softness, setup.bendDirection, setup.compress, setup.stretch};
+            continue;
+        }
+        const size_t i = size_t(std::upper_bound(tl.keys.times.begin(), tl.keys.times.end(), time) - tl.keys.times.begin()) - 1;
+        p.mix = tl.keys.sample(0, time);
+        p.softness = tl.keys.sample(1, time);
+        if (i < tl.bends.size()) {
+            p.bendDirection = tl.bends[i];
+            p.compress = tl.compress[i] != 0;
+            p.stretch = tl.stretch[i] != 0;
+        }
+    }
+    const auto& tcData = data_->transformConstraints();
+    for (const TransformTimeline& tl : anim.transforms) {
+        if (tl.constraint < 0 || size_t(tl.constraint) >= transforms_.size() || tl.keys.times.empty()) continue;
+        TransformPose& p = transforms_[size_t(tl.constraint)];
+        const TransformConstraintData& c = tcData[size_t(tl.constraint)];
+        if (time < tl.keys.times.front()) {
+            p = {c.mixRotate, c.mixX, c.mixY, c.mixScaleX, c.mixScaleY, c.mixShearY};
+            continue;
+        }
+        float* out[6] = {&p.mixRotate, &p.mixX, &p.mixY, &p.mixScaleX, &p.mixScaleY, &p.mixShearY};
+        for (int ch = 0; ch < 6; ++ch) *out[ch] = tl.keys.sample(ch, time);
     }
     const auto& sd = data_->slots();
     for (const SlotColorTimeline& tl : anim.colors) {
@@ -386,10 +425,21 @@ bool Skeleton::meshVertices(int slot, std::vector<Vec2>& out) const {
 }
 
 void Skeleton::updateWorldTransform() {
-    const auto& bd = data_->bones();
-    for (size_t i = 0; i < bones_.size(); ++i) {
-        BonePose& p = bones_[i];
-        const BoneData& data = bd[i];
+    for (size_t i = 0; i < bones_.size(); ++i) computeWorld(i, bones_[i]);
+    const auto& order = data_->constraintOrder();
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (order[k].kind == ConstraintKind::Ik) applyIk(size_t(order[k].index));
+        else applyTransform(size_t(order[k].index));
+        for (const int b : after_[k]) computeWorld(size_t(b), bones_[size_t(b)]);
+    }
+}
+
+void Skeleton::computeWorld(size_t i, const BoneLocal& local) {
+    BonePose& bone = bones_[i];
+    bone.applied = local;
+    const BoneLocal& p = bone.applied;
+    const BoneData& data = data_->bones()[i];
+    {
         const double rot = p.rotation, sx = p.scaleX, sy = p.scaleY;
         const double rx = (rot + p.shearX) * kDegToRad, ry = (rot + 90.0 + p.shearY) * kDegToRad;
         double la = std::cos(rx) * sx, lb = std::cos(ry) * sy;
@@ -464,7 +514,7 @@ void Skeleton::updateWorldTransform() {
         auto f = [](double v) {
             return std::isfinite(v) ? static_cast<float>(std::clamp(v, -3.4e38, 3.4e38)) : 0.0f;
         };
-        p.world = {f(a), f(b), f(c), f(d), f(wx), f(wy)};
+        bone.world = {f(a), f(b), f(c), f(d), f(wx), f(wy)};
     }
 }
 

@@ -7,13 +7,15 @@
 //
 // Supported: bones with the five inheritance modes, slots (draw order, colour, setup
 // attachment, blend), skins in both JSON forms with the default skin as fallback; region
-// and mesh attachments (weighted or not, linked meshes, picture sequences), clipping
-// attachments; bone timelines rotate/translate/scale/shear and their single-axis 4.x forms,
-// slot attachment and colour timelines, deform, draw-order and sequence timelines;
-// linear/stepped/Bezier curves in the three spellings, Bezier segments sampled at ten
-// steps of their parameter and read piecewise linearly, as the format's editors play
-// them. Not supported (skipped, listed in one log line per file): bounding-box, path and
-// point attachments, ik/transform/path/physics constraints, event timelines, the dark
+// and mesh attachments (weighted or not, linked meshes, picture sequences), clipping,
+// bounding-box and point attachments; IK constraints (one and two bones) and transform
+// constraints (world or local, absolute or relative), applied in the file's constraint
+// order by Skeleton::updateWorldTransform(); bone timelines rotate/translate/scale/shear
+// and their single-axis 4.x forms, slot attachment and colour timelines, deform,
+// draw-order, sequence, IK, transform and event timelines; linear/stepped/Bezier curves in
+// the three spellings, Bezier segments sampled at ten steps of their parameter and read
+// piecewise linearly, as the format's editors play them. Not supported (skipped, listed
+// in one log line per file): path attachments, path and physics constraints, the dark
 // colour of two-colour tinting, mixing between animations (a new animation on a track
 // takes over at once).
 //
@@ -22,6 +24,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -145,7 +148,9 @@ struct MeshGeometry {
     int hull = 0;                      // the first `hull` vertices are the outline
 };
 
-enum class AttachmentType : uint8_t { Region, Mesh, Clipping };
+// BoundingBox: a polygon in `geometry` for hit tests, never drawn. Point: a position and
+// a direction (x, y, rotation) in its bone, never drawn.
+enum class AttachmentType : uint8_t { Region, Mesh, Clipping, BoundingBox, Point };
 
 struct AttachmentData {
     AttachmentType type = AttachmentType::Region;
@@ -153,9 +158,9 @@ struct AttachmentData {
     std::string path;  // atlas region name (a sequence appends the frame number)
     Color4F color;
     std::optional<SequenceData> sequence;
-    // Region: placement of the picture in the bone's space.
+    // Region: placement of the picture in the bone's space. Point: x, y and rotation.
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, width = 0, height = 0;
-    // Mesh and clipping: the vertices (and for meshes UVs and triangles).
+    // Mesh, clipping and bounding box: the vertices (and for meshes UVs and triangles).
     std::shared_ptr<const MeshGeometry> geometry;
     // The attachment whose deform and sequence timelines this one follows: itself, or
     // for a linked mesh that keeps its parent's timelines, the parent's.
@@ -168,6 +173,52 @@ struct SkinData {
     std::string name;
     std::map<std::pair<int, std::string>, int> attachments;  // (slot, key) -> attachment
     int find(int slot, const std::string& key) const;        // -1 when absent
+};
+
+// Bends the bones of a chain so its tip reaches the target bone: one bone turns to point
+// at it; two bones (a parent and its child) bend at the child's joint by the law of
+// cosines. `mix` blends from the animated rotation (0) to the solved one (1).
+struct IkConstraintData {
+    std::string name;
+    int order = 0;           // update order among all constraints (lower first)
+    std::vector<int> bones;  // one bone, or a parent then its child
+    int target = 0;
+    float mix = 1;
+    float softness = 0;      // two bones: distance before full reach at which they slow down
+    int bendDirection = 1;   // two bones: +1 bends counter-clockwise in the parent, -1 the other way
+    bool compress = false;   // one bone: shorten (scale x) to a nearer target
+    bool stretch = false;    // lengthen (scale x of the bone, or the parent of two) to a farther one
+    bool uniform = false;    // compress and stretch scale y too
+};
+
+// Moves bones toward (absolute) or by (relative) the target bone's transform, per
+// channel, in world space or in the bones' local values. Offsets are added to the
+// target's values first (rotation and shear in degrees, x and y in the target's space
+// for world constraints).
+struct TransformConstraintData {
+    std::string name;
+    int order = 0;
+    std::vector<int> bones;
+    int target = 0;
+    float mixRotate = 1, mixX = 1, mixY = 1, mixScaleX = 1, mixScaleY = 1, mixShearY = 1;
+    float offsetRotation = 0, offsetX = 0, offsetY = 0, offsetScaleX = 0, offsetScaleY = 0, offsetShearY = 0;
+    bool local = false, relative = false;
+};
+
+enum class ConstraintKind : uint8_t { Ik, Transform };
+struct ConstraintRef {
+    ConstraintKind kind = ConstraintKind::Ik;
+    int index = 0;  // into the kind's list
+};
+
+// An event the animations can fire, with its default values.
+struct EventData {
+    std::string name;
+    int intValue = 0;
+    float floatValue = 0;
+    std::string stringValue;
+    std::string audio;
+    float volume = 1, balance = 0;
 };
 
 // One keyframe curve per channel, in absolute units: the segment from this key (time,
@@ -247,10 +298,37 @@ struct SequenceTimeline {
 // The frame a sequence of `count` frames shows `elapsed` seconds after a key.
 int sequenceFrame(SequenceMode mode, int index, float delay, float elapsed, int count);
 
+// IK keys: channels mix and softness; bend, compress and stretch hold from each key.
+struct IkTimeline {
+    int constraint = 0;
+    KeyedValues keys;  // 2 channels: mix, softness
+    std::vector<int8_t> bends;
+    std::vector<uint8_t> compress, stretch;
+};
+
+// Transform keys: mixRotate, mixX, mixY, mixScaleX, mixScaleY, mixShearY.
+struct TransformTimeline {
+    int constraint = 0;
+    KeyedValues keys;  // 6 channels
+};
+
+// An event key: the event's values as this key sets them.
+struct EventKey {
+    float time = 0;
+    int event = 0;  // into SkeletonData::events()
+    int intValue = 0;
+    float floatValue = 0;
+    std::string stringValue;
+    float volume = 1, balance = 0;
+};
+
 struct AnimationData {
     std::string name;
     float duration = 0;  // the largest key time
     std::vector<BoneTimeline> bones;
+    std::vector<IkTimeline> ik;
+    std::vector<TransformTimeline> transforms;
+    std::vector<EventKey> events;  // by time; equal times keep the file's order
     std::vector<SlotColorTimeline> colors;
     std::vector<AttachmentTimeline> attachments;
     std::vector<DeformTimeline> deforms;
@@ -277,6 +355,14 @@ public:
     const std::vector<SkinData>& skins() const { return skins_; }
     const std::vector<AttachmentData>& attachments() const { return attachments_; }
     const std::vector<AnimationData>& animations() const { return animations_; }
+    const std::vector<IkConstraintData>& ikConstraints() const { return ik_; }
+    const std::vector<TransformConstraintData>& transformConstraints() const { return transforms_; }
+    // Every constraint in the order they apply: by `order`, then IK, transform, in file order.
+    const std::vector<ConstraintRef>& constraintOrder() const { return constraintOrder_; }
+    const std::vector<EventData>& events() const { return events_; }
+    int findIk(const std::string& name) const;
+    int findTransform(const std::string& name) const;
+    int findEvent(const std::string& name) const;
     int findBone(const std::string& name) const;   // -1 when absent
     int findSlot(const std::string& name) const;
     int findSkin(const std::string& name) const;
@@ -294,6 +380,11 @@ private:
     std::vector<SkinData> skins_;
     std::vector<AttachmentData> attachments_;
     std::vector<AnimationData> animations_;
+    std::vector<IkConstraintData> ik_;
+    std::vector<TransformConstraintData> transforms_;
+    std::vector<ConstraintRef> constraintOrder_;
+    std::vector<EventData> events_;
+    std::map<std::string, int> ikIndex_, transformIndex_, eventIndex_;
     std::map<std::string, int> boneIndex_, slotIndex_, skinIndex_, animationIndex_;
     int defaultSkin_ = -1;
     std::string skipped_;
@@ -309,9 +400,27 @@ struct BoneWorld {
     Vec2 apply(Vec2 p) const { return {a * p.x + b * p.y + worldX, c * p.x + d * p.y + worldY}; }
 };
 
-struct BonePose {
+// A bone's local values: position in the parent, rotation and shears in degrees.
+struct BoneLocal {
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
+};
+
+struct BonePose : BoneLocal {
     BoneWorld world;
+    // The local values the world transform was last computed from, or for a bone a
+    // constraint moved in world space, the local values that give its world transform
+    // (what later constraints read as the bone's local pose).
+    BoneLocal applied;
+};
+
+struct IkPose {
+    float mix = 1, softness = 0;
+    int bendDirection = 1;
+    bool compress = false, stretch = false;
+};
+
+struct TransformPose {
+    float mixRotate = 1, mixX = 1, mixY = 1, mixScaleX = 1, mixScaleY = 1, mixShearY = 1;
 };
 
 struct SlotPose {
@@ -329,10 +438,13 @@ public:
     const SkeletonData& data() const { return *data_; }
     const std::vector<BonePose>& bones() const { return bones_; }
     const std::vector<SlotPose>& slots() const { return slots_; }
+    const std::vector<IkPose>& ikPoses() const { return ik_; }
+    const std::vector<TransformPose>& transformPoses() const { return transforms_; }
     // Slot indices in the order they draw (back first).
     const std::vector<int>& drawOrder() const { return drawOrder_; }
 
     void setToSetupPose() { setBonesToSetupPose(); setSlotsToSetupPose(); }
+    // The bones' local values and every constraint's mixes.
     void setBonesToSetupPose();
     void setSlotsToSetupPose();
     // Switches the skin attachments are looked up in (the default skin fills gaps); an
@@ -346,7 +458,9 @@ public:
     // (seconds, within its duration). Unkeyed properties keep their current values; a
     // property before its first key shows its setup value.
     void apply(const AnimationData& anim, float time);
-    // Computes every bone's world transform from the local poses (parents first).
+    // Computes every bone's world transform from the local poses (parents first), then
+    // applies each constraint in the data's constraint order, each followed by the bones
+    // below the ones it moved.
     void updateWorldTransform();
 
     // Skeleton-space positions of the vertices of the mesh or clipping attachment shown
@@ -356,10 +470,28 @@ public:
     // The frame of the attachment's sequence that `slot` shows.
     int sequenceFrameOf(int slot) const;
 
+    // True when `slot` shows a bounding box whose polygon (posed, even-odd rule) holds
+    // the skeleton-space point `p`.
+    bool boxContains(int slot, Vec2 p) const;
+    // The skeleton-space position and direction (degrees counter-clockwise) of the point
+    // attachment `slot` shows; false when it shows none.
+    bool pointWorld(int slot, Vec2& position, float& rotation) const;
+
 private:
+    void computeWorld(size_t bone, const BoneLocal& local);
+    void updateApplied(size_t bone);
+    void applyIk(size_t constraint);
+    void applyTransform(size_t constraint);
+    void prepareConstraints();
+
     std::shared_ptr<const SkeletonData> data_;
     std::vector<BonePose> bones_;
     std::vector<SlotPose> slots_;
+    std::vector<IkPose> ik_;
+    std::vector<TransformPose> transforms_;
+    // Per entry of the constraint order: the bones to recompute after it (below the bones
+    // it moved, not moved by it), ascending.
+    std::vector<std::vector<int>> after_;
     std::vector<int> drawOrder_;
     int skin_ = -1;
 };
@@ -393,6 +525,19 @@ private:
 // The node
 // ======================================================================================
 
+// An event an animation fired: which track and animation, the event's name and the
+// values its key set (the event's defaults where the key sets none).
+struct SkeletonEvent {
+    int track = 0;
+    const AnimationData* animation = nullptr;
+    const EventData* data = nullptr;
+    float time = 0;  // the key's time in the animation
+    int intValue = 0;
+    float floatValue = 0;
+    std::string stringValue;
+    float volume = 1, balance = 0;
+};
+
 class SkeletonNode : public Node {
 public:
     // Loads `jsonFile` and `atlasFile` (asset names; page pictures are found beside the
@@ -418,6 +563,13 @@ public:
     std::string trackAnimation(int track) const;
     double trackTime(int track) const;  // seconds since the animation started (scaled)
 
+    // Called for each event key a track passes during update(), in track order then time
+    // order, once per pass (a looping track fires its keys again after each wrap; a key at
+    // the start fires on the first update). The listener may change the node's tracks;
+    // the change applies from the next update.
+    using EventListener = std::function<void(const SkeletonEvent&)>;
+    void setEventListener(EventListener listener) { listener_ = std::move(listener); }
+
     // Playback speed of every track (1 = as authored; 0 = frozen).
     void setTimeScale(float s);
     float timeScale() const { return timeScale_; }
@@ -441,6 +593,20 @@ public:
     // origin if none.
     Rect skeletonBounds() const;
 
+    // Hit tests in the node's own space (the skeleton's) against the bounding boxes of the
+    // current pose. hitTest(p): the key of the front-most shown box holding p, or empty.
+    // hitTest(name, p): whether the box `name` (an attachment key or a slot name) is shown
+    // and holds p.
+    std::string hitTest(Vec2 p) const;
+    bool hitTest(const std::string& name, Vec2 p) const;
+    // Position and direction (degrees counter-clockwise) in the node's space of the point
+    // attachment shown in `slot`; nullopt when it shows none.
+    struct PointPose {
+        Vec2 position;
+        float rotation = 0;
+    };
+    std::optional<PointPose> pointAttachment(const std::string& slot) const;
+
     // --- for tests and tools ----------------------------------------------------------
     std::optional<BoneWorld> boneWorld(const std::string& bone) const;
     // Key of the slot's current attachment; empty when none; nullopt for an unknown slot.
@@ -461,7 +627,9 @@ private:
         const AnimationData* anim = nullptr;
         bool loop = false;
         double time = 0;
+        bool started = false;  // an update has passed the start (its keys at 0 fired)
     };
+    void collectEvents(int track, const Track& t, double from, double to);
     // One picture of an attachment resolved against the atlas (one per sequence frame).
     struct Frame {
         int page = -1;                  // -1 = not drawable
@@ -492,6 +660,8 @@ private:
     std::map<int, Track> tracks_;
     float timeScale_ = 1;
     size_t drawnQuads_ = 0;
+    EventListener listener_;
+    std::vector<SkeletonEvent> pending_;
     std::vector<Quad> scratch_;
     mutable std::vector<Vec2> positions_, clipPolygon_;
     std::vector<TriangleClipper::Point> clipped_;

@@ -1,0 +1,355 @@
+// Constraints of the posed skeleton: IK (one bone aims, two bones bend by the law of
+// cosines, with softness, compress and stretch) and transform constraints (world or
+// local, absolute or relative). Each works on the bones' world transforms and their
+// applied local values; the bones below the ones it moved are recomputed after it.
+// Bounding-box hit tests and point attachments' world positions live here too.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/skeleton.h"
+
+namespace eng {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegToRad = kPi / 180.0;
+constexpr double kRadToDeg = 180.0 / kPi;
+
+// Wraps degrees into [-180, 180).
+double wrap180(double deg) {
+    if (!std::isfinite(deg)) return 0;
+    return deg - 360.0 * std::floor((deg + 180.0) / 360.0);
+}
+
+float fin(double v) { return std::isfinite(v) ? static_cast<float>(std::clamp(v, -3.4e38, 3.4e38)) : 0.0f; }
+
+// A 2x2 matrix [a b; c d] (columns: x axis, y axis).
+struct M2 {
+    double a = 1, b = 0, c = 0, d = 1;
+    double det() const { return a * d - b * c; }
+    // Solves M v = (x, y); false when singular.
+    bool solve(double x, double y, double& ox, double& oy) const {
+        const double dt = det();
+        if (std::fabs(dt) < 1e-12) return false;
+        ox = (d * x - b * y) / dt;
+        oy = (a * y - c * x) / dt;
+        return true;
+    }
+};
+
+M2 rotation(double deg) {
+    const double r = deg * kDegToRad;
+    return {std::cos(r), -std::sin(r), std::sin(r), std::cos(r)};
+}
+
+M2 mul(const M2& p, const M2& q) {
+    return {p.a * q.a + p.b * q.c, p.a * q.b + p.b * q.d, p.c * q.a + p.d * q.c, p.c * q.b + p.d * q.d};
+}
+
+}  // namespace
+
+// The frame the bone's local rotation and scale are taken in: world = frame * local
+// (exact for normal inheritance and translation only; for the no-scale modes the
+// parent's turn without its scale, which the bone's own values then act in).
+static M2 parentFrame(const std::vector<BonePose>& bones, const BoneData& data) {
+    if (data.parent < 0) return {};
+    const BoneWorld& pw = bones[size_t(data.parent)].world;
+    const M2 p{pw.a, pw.b, pw.c, pw.d};
+    switch (data.inherit) {
+        case BoneInherit::Normal: return p;
+        case BoneInherit::OnlyTranslation: return {};
+        case BoneInherit::NoRotationOrReflection: {
+            const double s = p.a * p.a + p.c * p.c;
+            if (s <= 0.0001) return {};
+            const double k = std::fabs(p.det()) / s;
+            const M2 kept{p.a, -p.c * k, p.c, p.a * k};
+            return mul(kept, rotation(-std::atan2(p.c, p.a) * kRadToDeg));
+        }
+        case BoneInherit::NoScale:
+        case BoneInherit::NoScaleOrReflection: {
+            M2 r = rotation(std::atan2(p.c, p.a) * kRadToDeg);
+            if (data.inherit == BoneInherit::NoScale && p.det() < 0) {
+                r.b = -r.b;
+                r.d = -r.d;
+            }
+            return r;
+        }
+    }
+    return p;
+}
+
+void Skeleton::prepareConstraints() {
+    const auto& bd = data_->bones();
+    const auto& order = data_->constraintOrder();
+    after_.assign(order.size(), {});
+    std::vector<char> moved(bones_.size()), below(bones_.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        std::fill(moved.begin(), moved.end(), 0);
+        const std::vector<int>& list = order[k].kind == ConstraintKind::Ik
+                                           ? data_->ikConstraints()[size_t(order[k].index)].bones
+                                           : data_->transformConstraints()[size_t(order[k].index)].bones;
+        for (const int b : list) moved[size_t(b)] = 1;
+        for (size_t i = 0; i < bones_.size(); ++i) {
+            const int p = bd[i].parent;
+            below[i] = p >= 0 && (moved[size_t(p)] || below[size_t(p)]);
+            if (below[i] && !moved[i]) after_[k].push_back(int(i));
+        }
+    }
+}
+
+// World transform -> the local values that give it (rotation, scales and shear y; no
+// shear x), through the bone's parent frame.
+void Skeleton::updateApplied(size_t i) {
+    BonePose& bone = bones_[i];
+    const BoneData& data = data_->bones()[i];
+    const BoneWorld& w = bone.world;
+    BoneLocal l = bone.applied;
+    M2 local{w.a, w.b, w.c, w.d};
+    if (data.parent < 0) {
+        l.x = w.worldX;
+        l.y = w.worldY;
+    } else {
+        const BoneWorld& pw = bones_[size_t(data.parent)].world;
+        const M2 p{pw.a, pw.b, pw.c, pw.d};
+        double x, y;
+        if (p.solve(w.worldX - pw.worldX, w.worldY - pw.worldY, x, y)) {
+            l.x = fin(x);
+            l.y = fin(y);
+        }
+        const M2 f = parentFrame(bones_, data);
+        double ax, ac, bx, bc;
+        if (!f.solve(w.a, w.c, ax, ac) || !f.solve(w.b, w.d, bx, bc)) return;  // keep the old values
+        local = {ax, bx, ac, bc};
+    }
+    const double sx = std::hypot(local.a, local.c);
+    l.shearX = 0;
+    if (sx < 1e-9) {
+        l.scaleX = 0;
+        return;
+    }
+    const double rot = std::atan2(local.c, local.a) * kRadToDeg;
+    const double ylen = std::hypot(local.b, local.d);
+    const double sy = local.det() < 0 ? -ylen : ylen;
+    l.rotation = fin(rot);
+    l.scaleX = fin(sx);
+    l.scaleY = fin(sy);
+    l.shearY = 0;
+    if (ylen > 1e-9) {
+        const double yAngle = std::atan2(local.d / sy, local.b / sy) * kRadToDeg;
+        l.shearY = fin(wrap180(yAngle - rot - 90.0));
+    }
+    bone.applied = l;
+}
+
+void Skeleton::applyIk(size_t index) {
+    const IkConstraintData& c = data_->ikConstraints()[index];
+    const IkPose& pose = ik_[index];
+    const float mix = pose.mix;
+    if (!(mix != 0) || !std::isfinite(mix)) return;
+    const BoneWorld& target = bones_[size_t(c.target)].world;
+    const auto& bd = data_->bones();
+
+    // Aims one bone at the target: its x axis through the target, scaled to reach or not.
+    auto aim = [&](size_t b, bool compress, bool stretch) {
+        const BonePose& bone = bones_[b];
+        const BoneLocal& ap = bone.applied;
+        const M2 f = parentFrame(bones_, bd[b]);
+        double tx, ty;
+        if (!f.solve(target.worldX - bone.world.worldX, target.worldY - bone.world.worldY, tx, ty)) return;
+        double rot = std::atan2(ty, tx) * kRadToDeg - ap.shearX;
+        if (ap.scaleX < 0) rot += 180;
+        BoneLocal out = ap;
+        out.rotation = fin(ap.rotation + wrap180(rot - ap.rotation) * mix);
+        if (compress || stretch) {
+            const double len = std::fabs(double(bd[b].length) * ap.scaleX), dist = std::hypot(tx, ty);
+            if (len > 0.0001 && ((compress && dist < len) || (stretch && dist > len))) {
+                const double s = (dist / len - 1) * mix + 1;
+                out.scaleX = fin(out.scaleX * s);
+                if (c.uniform) out.scaleY = fin(out.scaleY * s);
+            }
+        }
+        computeWorld(b, out);
+    };
+
+    if (c.bones.size() == 1) {
+        aim(size_t(c.bones[0]), pose.compress, pose.stretch);
+        return;
+    }
+    const size_t pi = size_t(c.bones[0]), ci = size_t(c.bones[1]);
+    const BoneLocal pa = bones_[pi].applied, ca = bones_[ci].applied;
+    const M2 frame = parentFrame(bones_, bd[pi]);
+    double dx, dy;  // the target from the parent's origin, in the parent's frame
+    if (!frame.solve(target.worldX - bones_[pi].world.worldX, target.worldY - bones_[pi].world.worldY, dx, dy)) return;
+    const double psx = pa.scaleX, psy = pa.scaleY;
+    // The child's joint and its bone in the parent's scaled (unturned) space.
+    const double jx = psx * ca.x, jy = psy * ca.y;
+    const double l1 = std::hypot(jx, jy);
+    const double cr = (double(ca.rotation) + ca.shearX) * kDegToRad;
+    const double vx = psx * std::cos(cr) * ca.scaleX * bd[ci].length, vy = psy * std::sin(cr) * ca.scaleX * bd[ci].length;
+    const double l2 = std::hypot(vx, vy);
+    if (l1 < 0.0001 || l2 < 0.0001) {
+        aim(pi, false, false);
+        computeWorld(ci, ca);
+        aim(ci, false, false);
+        return;
+    }
+    const double dist = std::hypot(dx, dy);
+    double reach = dist, stretchBy = 1;
+    if (pose.stretch && dist > l1 + l2) {
+        stretchBy = (dist / (l1 + l2) - 1) * mix + 1;
+        reach = l1 + l2;
+    } else if (pose.softness > 0) {
+        // Within `soft` of full reach the chain eases: reach(e) = R - soft + e - e^2/(4 soft)
+        // over an excess e of 0..2 soft, then holds at R (smooth at both ends).
+        const double soft = double(pose.softness) * std::fabs(psx), full = l1 + l2;
+        const double e = dist - (full - soft);
+        if (e > 0) reach = e >= 2 * soft ? full : full - soft + e - e * e / (4 * soft);
+    }
+    const double cosC = std::clamp((reach * reach - l1 * l1 - l2 * l2) / (2 * l1 * l2), -1.0, 1.0);
+    // A turn counter-clockwise in the parent is clockwise in its frame when it mirrors.
+    const double bend = pose.bendDirection * (psx * psy < 0 ? -1.0 : 1.0);
+    const double t2 = std::acos(cosC) * bend;
+    const double phi1 = std::atan2(dy, dx) - std::atan2(l2 * std::sin(t2), l1 + l2 * std::cos(t2));
+    const double phi2 = phi1 + t2;
+    // Parent: its turn brings the joint onto phi1.
+    const double parentRot = (phi1 - std::atan2(jy, jx)) * kRadToDeg;
+    BoneLocal po = pa;
+    po.rotation = fin(pa.rotation + wrap180(parentRot - pa.rotation) * mix);
+    po.shearX = 0;
+    po.shearY = 0;
+    // Child: its bone along phi2, seen from the solved parent's space.
+    const double rel = phi2 - parentRot * kDegToRad;
+    double ux = std::cos(rel) / (psx != 0 ? psx : 1), uy = std::sin(rel) / (psy != 0 ? psy : 1);
+    if (ca.scaleX < 0) {
+        ux = -ux;
+        uy = -uy;
+    }
+    const double childRot = std::atan2(uy, ux) * kRadToDeg - ca.shearX;
+    if (stretchBy != 1) {
+        po.scaleX = fin(po.scaleX * stretchBy);
+        if (c.uniform) po.scaleY = fin(po.scaleY * stretchBy);
+    }
+    computeWorld(pi, po);
+    BoneLocal co = ca;
+    co.rotation = fin(ca.rotation + wrap180(childRot - ca.rotation) * mix);
+    computeWorld(ci, co);
+}
+
+void Skeleton::applyTransform(size_t index) {
+    const TransformConstraintData& c = data_->transformConstraints()[index];
+    const TransformPose& m = transforms_[index];
+    const BonePose& tb = bones_[size_t(c.target)];
+    const BoneWorld& t = tb.world;
+    if (c.local) {
+        const BoneLocal& ta = tb.applied;
+        for (const int b : c.bones) {
+            if (b == c.target) continue;
+            const BoneLocal& a = bones_[size_t(b)].applied;
+            BoneLocal o = a;
+            if (c.relative) {
+                o.rotation = fin(a.rotation + (double(ta.rotation) + c.offsetRotation) * m.mixRotate);
+                o.x = fin(a.x + (double(ta.x) + c.offsetX) * m.mixX);
+                o.y = fin(a.y + (double(ta.y) + c.offsetY) * m.mixY);
+                o.scaleX = fin(a.scaleX * ((double(ta.scaleX) - 1 + c.offsetScaleX) * m.mixScaleX + 1));
+                o.scaleY = fin(a.scaleY * ((double(ta.scaleY) - 1 + c.offsetScaleY) * m.mixScaleY + 1));
+                o.shearY = fin(a.shearY + (double(ta.shearY) + c.offsetShearY) * m.mixShearY);
+            } else {
+                o.rotation = fin(a.rotation + wrap180(double(ta.rotation) + c.offsetRotation - a.rotation) * m.mixRotate);
+                o.x = fin(a.x + (double(ta.x) + c.offsetX - a.x) * m.mixX);
+                o.y = fin(a.y + (double(ta.y) + c.offsetY - a.y) * m.mixY);
+                o.scaleX = fin(a.scaleX + (double(ta.scaleX) + c.offsetScaleX - a.scaleX) * m.mixScaleX);
+                o.scaleY = fin(a.scaleY + (double(ta.scaleY) + c.offsetScaleY - a.scaleY) * m.mixScaleY);
+                o.shearY = fin(a.shearY + wrap180(double(ta.shearY) + c.offsetShearY - a.shearY) * m.mixShearY);
+            }
+            computeWorld(size_t(b), o);
+        }
+        return;
+    }
+    // World space. The offsets turn the other way through a mirrored target.
+    const bool mirrored = double(t.a) * t.d - double(t.b) * t.c < 0;
+    const double offRot = mirrored ? -c.offsetRotation : c.offsetRotation;
+    const double offShear = mirrored ? -c.offsetShearY : c.offsetShearY;
+    const double tRot = std::atan2(t.c, t.a) * kRadToDeg;
+    const double tsx = std::hypot(t.a, t.c), tsy = std::hypot(t.b, t.d);
+    const double tShear = wrap180(std::atan2(t.d, t.b) * kRadToDeg - tRot - 90.0);
+    const Vec2 tp = t.apply({c.offsetX, c.offsetY});
+    for (const int b : c.bones) {
+        if (b == c.target) continue;
+        BoneWorld& w = bones_[size_t(b)].world;
+        double a = w.a, bb = w.b, cc = w.c, d = w.d, x = w.worldX, y = w.worldY;
+        if (m.mixRotate != 0) {
+            const double r = c.relative ? wrap180(tRot + offRot) : wrap180(tRot + offRot - std::atan2(cc, a) * kRadToDeg);
+            const double turn = r * m.mixRotate * kDegToRad, cs = std::cos(turn), sn = std::sin(turn);
+            const double na = cs * a - sn * cc, nc = sn * a + cs * cc, nb = cs * bb - sn * d, nd = sn * bb + cs * d;
+            a = na; cc = nc; bb = nb; d = nd;
+        }
+        if (c.relative) {
+            x += tp.x * double(m.mixX);
+            y += tp.y * double(m.mixY);
+        } else {
+            x += (tp.x - x) * double(m.mixX);
+            y += (tp.y - y) * double(m.mixY);
+        }
+        if (m.mixScaleX != 0) {
+            const double s = std::hypot(a, cc);
+            double k = 1;
+            if (c.relative) k = (tsx - 1 + c.offsetScaleX) * m.mixScaleX + 1;
+            else if (s > 0.00001) k = (s + (tsx - s + c.offsetScaleX) * m.mixScaleX) / s;
+            a *= k;
+            cc *= k;
+        }
+        if (m.mixScaleY != 0) {
+            const double s = std::hypot(bb, d);
+            double k = 1;
+            if (c.relative) k = (tsy - 1 + c.offsetScaleY) * m.mixScaleY + 1;
+            else if (s > 0.00001) k = (s + (tsy - s + c.offsetScaleY) * m.mixScaleY) / s;
+            bb *= k;
+            d *= k;
+        }
+        if (m.mixShearY != 0) {
+            const double xAngle = std::atan2(cc, a) * kRadToDeg;
+            const double shear = wrap180(std::atan2(d, bb) * kRadToDeg - xAngle - 90.0);
+            const double by = c.relative ? (tShear + offShear) * m.mixShearY
+                                         : wrap180(tShear + offShear - shear) * m.mixShearY;
+            const double len = std::hypot(bb, d), yAngle = (xAngle + 90.0 + shear + by) * kDegToRad;
+            bb = std::cos(yAngle) * len;
+            d = std::sin(yAngle) * len;
+        }
+        w = {fin(a), fin(bb), fin(cc), fin(d), fin(x), fin(y)};
+        updateApplied(size_t(b));
+    }
+}
+
+bool Skeleton::boxContains(int slot, Vec2 p) const {
+    if (slot < 0 || size_t(slot) >= slots_.size()) return false;
+    const int a = slots_[size_t(slot)].attachmentIndex;
+    if (a < 0 || data_->attachments()[size_t(a)].type != AttachmentType::BoundingBox) return false;
+    thread_local std::vector<Vec2> poly;
+    poly.clear();
+    if (!meshVertices(slot, poly) || poly.size() < 3) return false;
+    bool inside = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const Vec2 u = poly[i], v = poly[j];
+        if ((u.y > p.y) != (v.y > p.y)) {
+            const double x = u.x + (double(p.y) - u.y) * (double(v.x) - u.x) / (double(v.y) - u.y);
+            if (p.x < x) inside = !inside;
+        }
+    }
+    return inside;
+}
+
+bool Skeleton::pointWorld(int slot, Vec2& position, float& rotation) const {
+    if (slot < 0 || size_t(slot) >= slots_.size()) return false;
+    const int a = slots_[size_t(slot)].attachmentIndex;
+    if (a < 0) return false;
+    const AttachmentData& att = data_->attachments()[size_t(a)];
+    if (att.type != AttachmentType::Point) return false;
+    const BoneWorld& w = bones_[size_t(data_->slots()[size_t(slot)].bone)].world;
+    position = w.apply({att.x, att.y});
+    const double r = att.rotation * kDegToRad;
+    const double x = std::cos(r), y = std::sin(r);
+    rotation = fin(std::atan2(w.c * x + w.d * y, w.a * x + w.b * y) * kRadToDeg);
+    return true;
+}
+
+}  // namespace eng
