@@ -5,6 +5,7 @@
 // stored; other pages go through the texture cache (which premultiplies).
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <set>
 
 #include "engine/assets.h"
@@ -31,6 +32,21 @@ bool outside(const Quad& q, const Rect& view) {
     return x1 < view.minX() || x0 > view.maxX() || y1 < view.minY() || y0 > view.maxY();
 }
 
+// The asset's text when it is a regular file of at most `limit` bytes (its size is
+// checked before it is read); nullopt with one log line otherwise.
+std::optional<std::string> readBounded(const std::string& name, size_t limit, const char* what) {
+    const auto path = assets::resolve(name);  // regular files only; logs what it refuses
+    if (!path) return std::nullopt;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(*path, ec);
+    if (ec || size > limit) {
+        ENG_LOGW("%s '%s': %s; nothing is loaded", what, name.c_str(),
+                 ec ? "its size cannot be read" : ("longer than " + std::to_string(limit) + " bytes").c_str());
+        return std::nullopt;
+    }
+    return assets::read(name);
+}
+
 }  // namespace
 
 SkeletonNode::~SkeletonNode() = default;
@@ -38,7 +54,8 @@ SkeletonNode::~SkeletonNode() = default;
 bool SkeletonNode::init(const std::string& jsonFile, const std::string& atlasFile, float scale) {
     if (!Node::init()) return false;
     std::unique_ptr<SkeletonData> data;
-    if (const auto text = assets::read(jsonFile)) data = SkeletonData::parse(*text, scale, jsonFile);
+    if (const auto text = readBounded(jsonFile, SkeletonData::kMaxJsonBytes, "skeleton"))
+        data = SkeletonData::parse(*text, scale, jsonFile);
     if (!data) data = SkeletonData::parse("{}");  // empty: the fault was logged above
     data_ = std::move(data);
     skeleton_ = std::make_unique<Skeleton>(data_);
@@ -49,8 +66,8 @@ bool SkeletonNode::init(const std::string& jsonFile, const std::string& atlasFil
 }
 
 void SkeletonNode::loadAtlas(const std::string& atlasFile) {
-    const auto text = assets::read(atlasFile);
-    if (!text) return;  // the asset lookup logged it
+    const auto text = readBounded(atlasFile, Atlas::kMaxBytes, "skeleton atlas");
+    if (!text) return;  // logged
     std::string error;
     atlas_ = Atlas::parse(*text, &error);
     if (!atlas_) {

@@ -75,8 +75,15 @@ class Atlas {
 public:
     // Parses both the old (xy/size/orig/offset) and the new (bounds/offsets) syntax.
     // Lenient: unknown keys are ignored, a malformed property keeps its default. nullopt
-    // (with the reason in `error`) when the text holds no page at all.
+    // (with the reason in `error`) when the text holds no page at all, is longer than
+    // kMaxBytes, holds more than kMaxValues values (each line and each value after a
+    // comma counts) or more than kMaxNames pages and regions together (lines without
+    // ':'), all checked before anything is built: a parse builds at most about 250 bytes
+    // per name plus the text.
     static std::optional<Atlas> parse(std::string_view text, std::string* error = nullptr);
+    static constexpr size_t kMaxValues = size_t(1) << 22;
+    static constexpr size_t kMaxNames = size_t(1) << 16;
+    static constexpr size_t kMaxBytes = size_t(64) << 20;
 
     const std::vector<AtlasPage>& pages() const { return pages_; }
     const std::vector<AtlasRegion>& regions() const { return regions_; }
@@ -345,6 +352,8 @@ public:
     static std::unique_ptr<SkeletonData> parse(std::string_view json, float scale = 1,
                                                const std::string& what = "skeleton");
     static constexpr size_t kMaxJsonValues = 2000000;
+    // SkeletonNode reads no skeleton file longer than this (its size is checked first).
+    static constexpr size_t kMaxJsonBytes = size_t(64) << 20;
 
     const std::string& version() const { return version_; }  // editor version, may be empty
     int versionMajor() const { return major_; }
@@ -541,7 +550,9 @@ struct SkeletonEvent {
 class SkeletonNode : public Node {
 public:
     // Loads `jsonFile` and `atlasFile` (asset names; page pictures are found beside the
-    // atlas). Never returns nullptr for a missing or broken file: the node is then empty
+    // atlas); a file longer than SkeletonData::kMaxJsonBytes or Atlas::kMaxBytes is
+    // refused from its size, before it is read. Never returns nullptr for a missing,
+    // oversized or broken file: the node is then empty
     // (nothing to draw, no animation) and the fault has one log line, as sprites do. A
     // missing atlas or page picture leaves the skeleton posed but undrawn there.
     static SkeletonNode* create(const std::string& jsonFile, const std::string& atlasFile,
