@@ -85,9 +85,11 @@ void Skeleton::prepareConstraints() {
     std::vector<char> moved(bones_.size()), below(bones_.size());
     for (size_t k = 0; k < order.size(); ++k) {
         std::fill(moved.begin(), moved.end(), 0);
-        const std::vector<int>& list = order[k].kind == ConstraintKind::Ik
-                                           ? data_->ikConstraints()[size_t(order[k].index)].bones
-                                           : data_->transformConstraints()[size_t(order[k].index)].bones;
+        const size_t c = size_t(order[k].index);
+        const std::vector<int>& list = order[k].kind == ConstraintKind::Ik ? data_->ikConstraints()[c].bones
+                                       : order[k].kind == ConstraintKind::Transform
+                                           ? data_->transformConstraints()[c].bones
+                                           : data_->pathConstraints()[c].bones;
         for (const int b : list) moved[size_t(b)] = 1;
         for (size_t i = 0; i < bones_.size(); ++i) {
             const int p = bd[i].parent;
@@ -317,6 +319,163 @@ void Skeleton::applyTransform(size_t index) {
         }
         w = {fin(a), fin(bb), fin(cc), fin(d), fin(x), fin(y)};
         updateApplied(size_t(b));
+    }
+}
+
+namespace {
+
+// One cubic Bezier of a path: from (x0, y0) with handles 1 and 2 to (x3, y3).
+struct Bezier {
+    double x0, y0, x1, y1, x2, y2, x3, y3;
+    void at(double t, double& x, double& y, double& angle) const {
+        const double u = 1 - t;
+        x = u * u * u * x0 + 3 * u * u * t * x1 + 3 * u * t * t * x2 + t * t * t * x3;
+        y = u * u * u * y0 + 3 * u * u * t * y1 + 3 * u * t * t * y2 + t * t * t * y3;
+        double dx = 3 * u * u * (x1 - x0) + 6 * u * t * (x2 - x1) + 3 * t * t * (x3 - x2);
+        double dy = 3 * u * u * (y1 - y0) + 6 * u * t * (y2 - y1) + 3 * t * t * (y3 - y2);
+        if (std::fabs(dx) + std::fabs(dy) < 1e-9) {  // handles on their points: the chord
+            dx = x3 - x0;
+            dy = y3 - y0;
+        }
+        angle = std::atan2(dy, dx);
+    }
+};
+
+constexpr int kPathSegments = 10;  // straight pieces per curve for lengths along it
+
+}  // namespace
+
+void Skeleton::applyPath(size_t index) {
+    const PathConstraintData& c = data_->pathConstraints()[index];
+    const PathPose& pose = paths_[index];
+    if (pose.mixRotate == 0 && pose.mixX == 0 && pose.mixY == 0) return;
+    const int a = slots_[size_t(c.targetSlot)].attachmentIndex;
+    if (a < 0) return;
+    const AttachmentData& att = data_->attachments()[size_t(a)];
+    if (att.type != AttachmentType::Path) return;
+    pathScratch_.clear();
+    if (!meshVertices(c.targetSlot, pathScratch_)) return;
+    const std::vector<Vec2>& v = pathScratch_;
+    const size_t n = v.size(), points = n / 3;
+    const size_t curveCount = att.closed ? points : points - 1;
+    if (points < 1 || curveCount < 1) return;
+    thread_local std::vector<Bezier> curves;
+    curves.clear();
+    for (size_t i = 0; i < curveCount; ++i) {
+        const Vec2 p0 = v[3 * i + 1], h1 = v[3 * i + 2], h2 = v[(3 * i + 3) % n], p3 = v[(3 * i + 4) % n];
+        curves.push_back({p0.x, p0.y, h1.x, h1.y, h2.x, h2.y, p3.x, p3.y});
+    }
+    // Lengths: per curve the length up to its end, and with constant speed per piece.
+    std::vector<double>& w = pathWork_;
+    w.assign(curveCount * (kPathSegments + 1), 0.0);
+    double* ends = w.data();                    // curveCount
+    double* pieces = w.data() + curveCount;     // curveCount * kPathSegments, cumulative in each curve
+    const bool even = att.constantSpeed || att.lengths.size() < curveCount;
+    double total = 0;
+    for (size_t i = 0; i < curveCount; ++i) {
+        double px = curves[i].x0, py = curves[i].y0, run = 0, ang;
+        for (int k = 1; k <= kPathSegments; ++k) {
+            double x, y;
+            curves[i].at(double(k) / kPathSegments, x, y, ang);
+            run += std::hypot(x - px, y - py);
+            pieces[i * kPathSegments + size_t(k - 1)] = run;
+            px = x;
+            py = y;
+        }
+        total = even ? total + run : std::max(total, double(att.lengths[i]));
+        ends[i] = total;
+    }
+    if (!(total > 0.00001)) return;
+
+    // Where a length along the path lies, and the path's direction there.
+    auto locate = [&](double at, double& x, double& y, double& angle) {
+        if (att.closed) {
+            at = std::fmod(at, total);
+            if (at < 0) at += total;
+        } else if (at < 0 || at > total) {
+            const bool before = at < 0;
+            const Bezier& b = before ? curves.front() : curves.back();
+            double ex, ey;
+            b.at(before ? 0 : 1, ex, ey, angle);
+            const double by = before ? at : at - total;
+            x = ex + std::cos(angle) * by;
+            y = ey + std::sin(angle) * by;
+            return;
+        }
+        size_t i = size_t(std::lower_bound(ends, ends + curveCount, at) - ends);
+        if (i >= curveCount) i = curveCount - 1;
+        const double start = i ? ends[i - 1] : 0, span = ends[i] - start;
+        double t = span > 0 ? (at - start) / span : 0;
+        if (even) {
+            const double local = at - start;
+            const double* pc = pieces + i * kPathSegments;
+            size_t k = size_t(std::lower_bound(pc, pc + kPathSegments, local) - pc);
+            if (k >= size_t(kPathSegments)) k = kPathSegments - 1;
+            const double p0 = k ? pc[k - 1] : 0, len = pc[k] - p0;
+            t = (double(k) + (len > 0 ? (local - p0) / len : 0)) / kPathSegments;
+        }
+        curves[i].at(std::clamp(t, 0.0, 1.0), x, y, angle);
+    };
+
+    const auto& bd = data_->bones();
+    const size_t count = c.bones.size();
+    thread_local std::vector<double> lengths, at;
+    lengths.resize(count);
+    at.resize(count + 1);
+    double sum = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const BoneWorld& bw = bones_[size_t(c.bones[i])].world;
+        lengths[i] = double(bd[size_t(c.bones[i])].length) * std::hypot(bw.a, bw.c);
+        sum += lengths[i];
+    }
+    at[0] = c.positionMode == PathPositionMode::Percent ? double(pose.position) * total : pose.position;
+    for (size_t i = 0; i < count; ++i) {
+        double space = 0;
+        switch (c.spacingMode) {
+            case PathSpacingMode::Length: space = lengths[i] + pose.spacing; break;
+            case PathSpacingMode::Fixed: space = pose.spacing; break;
+            case PathSpacingMode::Percent: space = double(pose.spacing) * total; break;
+            case PathSpacingMode::Proportional: space = sum > 0 ? lengths[i] / sum * pose.spacing * total : 0; break;
+        }
+        at[i + 1] = at[i] + space;
+    }
+    const BoneWorld& slotBone = bones_[size_t(data_->slots()[size_t(c.targetSlot)].bone)].world;
+    const double offset = (double(slotBone.a) * slotBone.d - double(slotBone.b) * slotBone.c < 0 ? -1 : 1) *
+                          double(c.offsetRotation) * kDegToRad;
+    double px, py, pangle;
+    locate(at[0], px, py, pangle);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t b = size_t(c.bones[i]);
+        BoneWorld& bw = bones_[b].world;
+        const double x = bw.worldX + (px - bw.worldX) * pose.mixX;
+        const double y = bw.worldY + (py - bw.worldY) * pose.mixY;
+        double nx, ny, nangle;
+        locate(at[i + 1], nx, ny, nangle);
+        double a0 = bw.a, b0 = bw.b, c0 = bw.c, d0 = bw.d;
+        if (pose.mixRotate != 0) {
+            double want = pangle;
+            if (c.rotateMode != PathRotateMode::Tangent) {
+                const double dx = nx - x, dy = ny - y;
+                if (std::fabs(dx) + std::fabs(dy) > 1e-9) want = std::atan2(dy, dx);
+                if (c.rotateMode == PathRotateMode::ChainScale && lengths[i] > 0.00001) {
+                    const double k = (std::hypot(dx, dy) / lengths[i] - 1) * pose.mixRotate + 1;
+                    a0 *= k;
+                    c0 *= k;
+                }
+            }
+            const double turn = wrap180((want + offset - std::atan2(c0, a0)) * kRadToDeg) * pose.mixRotate * kDegToRad;
+            const double cs = std::cos(turn), sn = std::sin(turn);
+            const double na = cs * a0 - sn * c0, nc = sn * a0 + cs * c0, nb = cs * b0 - sn * d0, nd = sn * b0 + cs * d0;
+            a0 = na;
+            c0 = nc;
+            b0 = nb;
+            d0 = nd;
+        }
+        bw = {fin(a0), fin(b0), fin(c0), fin(d0), fin(x), fin(y)};
+        updateApplied(b);
+        px = nx;
+        py = ny;
+        pangle = nangle;
     }
 }
 

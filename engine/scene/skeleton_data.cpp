@@ -180,8 +180,9 @@ public:
         resolveLinkedMeshes();
         if (const json* c = member(root, "ik")) readIk(*c);
         if (const json* c = member(root, "transform")) readTransforms(*c);
+        if (const json* c = member(root, "path")) readPaths(*c);
         orderConstraints();
-        for (const char* k : {"path", "physics"}) {
+        for (const char* k : {"physics"}) {
             const json* c = member(root, k);
             if (c && c->is_array() && !c->empty())
                 skip(std::string(k) + " constraint", static_cast<int>(c->size()));
@@ -304,11 +305,62 @@ private:
         }
     }
 
+    void readPaths(const json& list) {
+        if (!list.is_array()) return;
+        for (const json& c : list) {
+            PathConstraintData p;
+            p.name = str(c, "name");
+            if (p.name.empty() || d_.pathIndex_.count(p.name)) {
+                fault("a path constraint without a name of its own is skipped", q(p.name));
+                continue;
+            }
+            const json* list = member(c, "bones");
+            bool ok = list && list->is_array() && !list->empty();
+            for (size_t i = 0; ok && i < list->size(); ++i) {
+                const json& b = (*list)[i];
+                const int bone = b.is_string() ? d_.findBone(b.get<std::string>()) : -1;
+                if (bone < 0) ok = false;
+                else p.bones.push_back(bone);
+            }
+            p.targetSlot = d_.findSlot(str(c, "target"));
+            if (!ok || p.targetSlot < 0) {
+                fault("a path constraint names a missing bone or slot and is skipped", q(p.name));
+                continue;
+            }
+            p.order = int(num(c, "order", 0));
+            const std::string position = str(c, "positionMode", "percent");
+            const std::string spacing = str(c, "spacingMode", "length");
+            const std::string rotate = str(c, "rotateMode", "tangent");
+            p.positionMode = position == "fixed" ? PathPositionMode::Fixed : PathPositionMode::Percent;
+            if (spacing == "fixed") p.spacingMode = PathSpacingMode::Fixed;
+            else if (spacing == "percent") p.spacingMode = PathSpacingMode::Percent;
+            else if (spacing == "proportional") p.spacingMode = PathSpacingMode::Proportional;
+            if (rotate == "chain") p.rotateMode = PathRotateMode::Chain;
+            else if (rotate == "chainScale") p.rotateMode = PathRotateMode::ChainScale;
+            p.offsetRotation = num(c, "rotation", 0);
+            p.position = num(c, "position", 0);
+            if (p.positionMode == PathPositionMode::Fixed) p.position *= scale_;
+            p.spacing = num(c, "spacing", 0);
+            if (p.spacingMode == PathSpacingMode::Length || p.spacingMode == PathSpacingMode::Fixed) p.spacing *= scale_;
+            if (v4_ || has(c, "mixRotate") || has(c, "mixX")) {
+                p.mixRotate = num(c, "mixRotate", 1);
+                p.mixX = num(c, "mixX", 1);
+                p.mixY = num(c, "mixY", p.mixX);
+            } else {
+                p.mixRotate = num(c, "rotateMix", 1);
+                p.mixX = p.mixY = num(c, "translateMix", 1);
+            }
+            d_.pathIndex_.emplace(p.name, int(d_.paths_.size()));
+            d_.paths_.push_back(std::move(p));
+        }
+    }
+
     void orderConstraints() {
         std::vector<std::pair<int, ConstraintRef>> all;
         for (size_t i = 0; i < d_.ik_.size(); ++i) all.push_back({d_.ik_[i].order, {ConstraintKind::Ik, int(i)}});
         for (size_t i = 0; i < d_.transforms_.size(); ++i)
             all.push_back({d_.transforms_[i].order, {ConstraintKind::Transform, int(i)}});
+        for (size_t i = 0; i < d_.paths_.size(); ++i) all.push_back({d_.paths_[i].order, {ConstraintKind::Path, int(i)}});
         std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& e : all) d_.constraintOrder_.push_back(e.second);
     }
@@ -664,6 +716,22 @@ private:
                 return -1;
             }
             att.geometry = std::move(g);
+        } else if (type == "path") {
+            att.type = AttachmentType::Path;
+            const json* vc = member(a, "vertexCount");
+            const long count = vc ? wholeNumber(*vc, 3, kMaxVertices).value_or(0) : 0;
+            auto g = std::make_shared<MeshGeometry>();
+            if (count < 3 || count % 3 || !readVertices(member(a, "vertices"), int(count), g->vertices)) {
+                fault("a path without usable vertices is skipped", q(key));
+                return -1;
+            }
+            att.geometry = std::move(g);
+            att.closed = boolean(a, "closed", false);
+            att.constantSpeed = boolean(a, "constantSpeed", true);
+            if (auto lengths = numbers(member(a, "lengths"), size_t(kMaxVertices))) {
+                att.lengths = std::move(*lengths);
+                for (float& l : att.lengths) l *= scale_;
+            }
         } else if (type == "point") {
             att.type = AttachmentType::Point;
             att.x = num(a, "x", 0) * scale_;
@@ -723,7 +791,8 @@ private:
             if (const json* t = member(a, "ik")) readIkTimelines(*t, anim);
             if (const json* t = member(a, "transform")) readTransformTimelines(*t, anim);
             if (const json* t = member(a, "events")) readEventKeys(*t, anim);
-            for (const char* k : {"path", "physics"}) {
+            if (const json* t = member(a, "path")) readPathTimelines(*t, anim);
+            for (const char* k : {"physics"}) {
                 const json* t = member(a, k);
                 if (t && !t->empty()) skip(std::string(k) + " timeline");
             }
@@ -736,7 +805,7 @@ private:
 
     // Keys of `channels` values each, as `values(key, out)` reads them.
     template <class F>
-    bool readValueKeys(const json& keys, KeyedValues& kv, int channels, F&& values) {
+    bool readValueKeys(const json& keys, KeyedValues& kv, int channels, float valueScale, F&& values) {
         if (!keys.is_array() || keys.empty()) return false;
         kv.channels = channels;
         std::vector<RawCurve> curves;
@@ -748,7 +817,7 @@ private:
             kv.times.push_back(last);
             values(k, v.data());
             kv.values.insert(kv.values.end(), v.begin(), v.end());
-            curves.push_back(readCurve(k, channels, 1));
+            curves.push_back(readCurve(k, channels, valueScale));
         }
         if (kv.times.empty()) return false;
         finishCurves(kv, curves);
@@ -767,13 +836,19 @@ private:
             IkTimeline tl;
             tl.constraint = c;
             const float softScale = scale_;
-            const bool ok = readValueKeys(it.value(), tl.keys, 2, [&](const json& k, float* out) {
+            const bool ok = readValueKeys(it.value(), tl.keys, 2, 1, [&](const json& k, float* out) {
                 out[0] = num(k, "mix", 1);
                 out[1] = num(k, "softness", 0) * softScale;
                 tl.bends.push_back(boolean(k, "bendPositive", true) ? 1 : -1);
                 tl.compress.push_back(boolean(k, "compress", false));
                 tl.stretch.push_back(boolean(k, "stretch", false));
             });
+            // 4.x curves hold absolute values, read unscaled: scale the softness channel's.
+            if (ok && v4_)
+                for (size_t i = 1; i < tl.keys.curves.size(); i += 2) {
+                    tl.keys.curves[i].v1 *= scale_;
+                    tl.keys.curves[i].v2 *= scale_;
+                }
             if (ok) anim.ik.push_back(std::move(tl));
         }
     }
@@ -789,7 +864,7 @@ private:
             TransformTimeline tl;
             tl.constraint = c;
             const bool v4 = v4_;
-            const bool ok = readValueKeys(it.value(), tl.keys, 6, [&](const json& k, float* out) {
+            const bool ok = readValueKeys(it.value(), tl.keys, 6, 1, [&](const json& k, float* out) {
                 if (v4) {
                     out[0] = num(k, "mixRotate", 1);
                     out[1] = num(k, "mixX", 1);
@@ -805,6 +880,53 @@ private:
                 }
             });
             if (ok) anim.transforms.push_back(std::move(tl));
+        }
+    }
+
+    void readPathTimelines(const json& list, AnimationData& anim) {
+        if (!list.is_object()) return;
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            const int c = d_.findPath(it.key());
+            if (c < 0) {
+                fault("a timeline names a missing path constraint", q(it.key()));
+                continue;
+            }
+            if (!it.value().is_object()) continue;
+            const PathConstraintData& pc = d_.paths_[size_t(c)];
+            for (auto t = it.value().begin(); t != it.value().end(); ++t) {
+                PathTimeline tl;
+                tl.constraint = c;
+                bool ok = false;
+                const bool v4 = v4_;
+                if (t.key() == "position" || t.key() == "spacing") {
+                    const bool position = t.key() == "position";
+                    tl.property = position ? PathProperty::Position : PathProperty::Spacing;
+                    const bool lengthUnits = position ? pc.positionMode == PathPositionMode::Fixed
+                                                      : pc.spacingMode == PathSpacingMode::Length ||
+                                                            pc.spacingMode == PathSpacingMode::Fixed;
+                    const float unit = lengthUnits ? scale_ : 1.0f;
+                    const char* old = position ? "position" : "spacing";
+                    ok = readValueKeys(t.value(), tl.keys, 1, unit, [&](const json& k, float* out) {
+                        out[0] = num(k, has(k, "value") ? "value" : old, 0) * unit;
+                    });
+                } else if (t.key() == "mix") {
+                    tl.property = PathProperty::Mix;
+                    ok = readValueKeys(t.value(), tl.keys, 3, 1, [&](const json& k, float* out) {
+                        if (v4) {
+                            out[0] = num(k, "mixRotate", 1);
+                            out[1] = num(k, "mixX", 1);
+                            out[2] = num(k, "mixY", out[1]);
+                        } else {
+                            out[0] = num(k, "rotateMix", 1);
+                            out[1] = out[2] = num(k, "translateMix", 1);
+                        }
+                    });
+                } else {
+                    skip(t.key().substr(0, 40) + " timeline");
+                    continue;
+                }
+                if (ok) anim.paths.push_back(std::move(tl));
+            }
         }
     }
 
@@ -1278,6 +1400,10 @@ int SkeletonData::findIk(const std::string& name) const {
 int SkeletonData::findTransform(const std::string& name) const {
     const auto it = transformIndex_.find(name);
     return it == transformIndex_.end() ? -1 : it->second;
+}
+int SkeletonData::findPath(const std::string& name) const {
+    const auto it = pathIndex_.find(name);
+    return it == pathIndex_.end() ? -1 : it->second;
 }
 int SkeletonData::findEvent(const std::string& name) const {
     const auto it = eventIndex_.find(name);

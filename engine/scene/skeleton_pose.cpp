@@ -163,6 +163,7 @@ Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : data_(std::move(d
     drawOrder_.resize(slots_.size());
     ik_.resize(data_->ikConstraints().size());
     transforms_.resize(data_->transformConstraints().size());
+    paths_.resize(data_->pathConstraints().size());
     prepareConstraints();
     setToSetupPose();
     updateWorldTransform();
@@ -187,6 +188,9 @@ void Skeleton::setBonesToSetupPose() {
     const auto& tc = data_->transformConstraints();
     for (size_t i = 0; i < transforms_.size(); ++i)
         transforms_[i] = {tc[i].mixRotate, tc[i].mixX, tc[i].mixY, tc[i].mixScaleX, tc[i].mixScaleY, tc[i].mixShearY};
+    const auto& pc = data_->pathConstraints();
+    for (size_t i = 0; i < paths_.size(); ++i)
+        paths_[i] = {pc[i].position, pc[i].spacing, pc[i].mixRotate, pc[i].mixX, pc[i].mixY};
 }
 
 void Skeleton::setSlotsToSetupPose() {
@@ -293,6 +297,22 @@ void Skeleton::apply(const AnimationData& anim, float time) {
         }
         float* out[6] = {&p.mixRotate, &p.mixX, &p.mixY, &p.mixScaleX, &p.mixScaleY, &p.mixShearY};
         for (int ch = 0; ch < 6; ++ch) *out[ch] = tl.keys.sample(ch, time);
+    }
+    const auto& pcData = data_->pathConstraints();
+    for (const PathTimeline& tl : anim.paths) {
+        if (tl.constraint < 0 || size_t(tl.constraint) >= paths_.size() || tl.keys.times.empty()) continue;
+        PathPose& p = paths_[size_t(tl.constraint)];
+        const PathConstraintData& c = pcData[size_t(tl.constraint)];
+        const bool before = time < tl.keys.times.front();
+        switch (tl.property) {
+            case PathProperty::Position: p.position = before ? c.position : tl.keys.sample(0, time); break;
+            case PathProperty::Spacing: p.spacing = before ? c.spacing : tl.keys.sample(0, time); break;
+            case PathProperty::Mix:
+                p.mixRotate = before ? c.mixRotate : tl.keys.sample(0, time);
+                p.mixX = before ? c.mixX : tl.keys.sample(1, time);
+                p.mixY = before ? c.mixY : tl.keys.sample(2, time);
+                break;
+        }
     }
     const auto& sd = data_->slots();
     for (const SlotColorTimeline& tl : anim.colors) {
@@ -428,8 +448,11 @@ void Skeleton::updateWorldTransform() {
     for (size_t i = 0; i < bones_.size(); ++i) computeWorld(i, bones_[i]);
     const auto& order = data_->constraintOrder();
     for (size_t k = 0; k < order.size(); ++k) {
-        if (order[k].kind == ConstraintKind::Ik) applyIk(size_t(order[k].index));
-        else applyTransform(size_t(order[k].index));
+        switch (order[k].kind) {
+            case ConstraintKind::Ik: applyIk(size_t(order[k].index)); break;
+            case ConstraintKind::Transform: applyTransform(size_t(order[k].index)); break;
+            case ConstraintKind::Path: applyPath(size_t(order[k].index)); break;
+        }
         for (const int b : after_[k]) computeWorld(size_t(b), bones_[size_t(b)]);
     }
 }

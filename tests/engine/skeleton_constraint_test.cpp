@@ -198,6 +198,58 @@ TEST(SkeletonTransform, TheFourModesAtHalfMix) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Path constraints
+// ---------------------------------------------------------------------------------------
+
+// path-*.json: "line" is a straight open path of one curve, (0, 10) to (90, 10), handles
+// at its thirds (so its parameter runs at constant speed), weighted to the rail bone at
+// (0, 10). Four two-bone chains (20 long each) sit on it, one per spacing mode: length
+// (spacing 0), fixed 30, percent 0.25, proportional 1; "along" keys their position from
+// 0 to 1 of the path over a second. "bend" is an L of two such curves (0, 0) -> (90, 0)
+// -> (90, 90); "square" a closed square of side 90 paced by the file's lengths.
+TEST(SkeletonPath, SpacingModesAtTheStartMiddleAndEnd) {
+    struct Case {
+        const char* chain;
+        double second[3];  // the second bone's x at 0, 0.5 and 1 of the path
+    } cases[] = {
+        {"l", {20, 65, 110}},      // a bone length further; past the end it runs on straight
+        {"f", {30, 75, 120}},      // 30 further
+        {"p", {22.5, 67.5, 112.5}},  // a quarter of the path (22.5) further
+        {"r", {45, 90, 135}},      // the path shared by the two bones' lengths: half of it
+    };
+    for (const char* file : {"path-4.2.json", "path-3.8.json"}) {
+        const auto d = load(file);
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->pathConstraints().size(), 8u) << file;
+        const float times[3] = {0, 0.5f, 1};
+        for (const Case& c : cases)
+            for (int k = 0; k < 3; ++k) {
+                const std::string what = std::string(file) + " " + c.chain + " at " + std::to_string(times[k]);
+                const auto s = posed(d, "along", times[k]);
+                expectWorld(world(*s, std::string(c.chain) + "0"), rotScale(0, 1, 1, 45.0 * k, 10), what + " first");
+                expectWorld(world(*s, std::string(c.chain) + "1"), rotScale(0, 1, 1, c.second[k], 10), what + " second");
+            }
+    }
+}
+
+TEST(SkeletonPath, RotateModesAndClosedPaths) {
+    const auto d = load("path-4.2.json");
+    ASSERT_TRUE(d);
+    const auto s = posed(d, "");
+    // Chain: each bone turns toward the next one's place, 90 along the L: (0, 0) looks at
+    // (90, 0), (90, 0) at (90, 90).
+    expectWorld(world(*s, "c0"), rotScale(0, 1, 1, 0, 0), "chain first");
+    expectWorld(world(*s, "c1"), rotScale(90, 1, 1, 90, 0), "chain second");
+    // Chain scale: and stretches along x to reach it, 90 / 20.
+    expectWorld(world(*s, "s0"), rotScale(0, 4.5, 1, 0, 0), "chain scale first");
+    expectWorld(world(*s, "s1"), rotScale(90, 4.5, 1, 90, 0), "chain scale second");
+    // Tangent at 0.75 of the L (135 of 180): 45 up its second leg, turned along it.
+    expectWorld(world(*s, "t0"), rotScale(90, 1, 1, 90, 45), "tangent");
+    // Closed: 1.125 of the square's 360 wraps to 45 along its first side.
+    expectWorld(world(*s, "k0"), rotScale(0, 1, 1, 45, 0), "closed");
+}
+
+// ---------------------------------------------------------------------------------------
 // Events
 // ---------------------------------------------------------------------------------------
 

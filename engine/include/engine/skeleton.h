@@ -156,8 +156,11 @@ struct MeshGeometry {
 };
 
 // BoundingBox: a polygon in `geometry` for hit tests, never drawn. Point: a position and
-// a direction (x, y, rotation) in its bone, never drawn.
-enum class AttachmentType : uint8_t { Region, Mesh, Clipping, BoundingBox, Point };
+// a direction (x, y, rotation) in its bone, never drawn. Path: cubic Bezier curves for
+// path constraints, never drawn: `geometry` holds per point its incoming handle, the
+// point and its outgoing handle (curve i runs from point i to point i + 1; a closed path
+// also from the last point to the first).
+enum class AttachmentType : uint8_t { Region, Mesh, Clipping, BoundingBox, Point, Path };
 
 struct AttachmentData {
     AttachmentType type = AttachmentType::Region;
@@ -174,6 +177,10 @@ struct AttachmentData {
     int timelineSource = -1;
     // Clipping: the last slot clipped (-1: to the end of the draw order).
     int endSlot = -1;
+    // Path: closed, evenly paced by arc length (else by each curve's parameter, the
+    // curves' lengths taken from `lengths`: the length up to the end of each curve).
+    bool closed = false, constantSpeed = true;
+    std::vector<float> lengths;
 };
 
 struct SkinData {
@@ -212,7 +219,28 @@ struct TransformConstraintData {
     bool local = false, relative = false;
 };
 
-enum class ConstraintKind : uint8_t { Ik, Transform };
+// Places bones along the path attachment a slot shows: the first at `position` (a length,
+// or a fraction of the path's length), each next one `spacing` further (added to the
+// bone's length, a length, a fraction of the path, or the path shared in proportion to
+// the bones' lengths), turned along the path's tangent or toward the next bone's place
+// (and scaled to reach it: chain scale). An open path continues straight past its ends;
+// a closed one wraps.
+enum class PathPositionMode : uint8_t { Fixed, Percent };
+enum class PathSpacingMode : uint8_t { Length, Fixed, Percent, Proportional };
+enum class PathRotateMode : uint8_t { Tangent, Chain, ChainScale };
+struct PathConstraintData {
+    std::string name;
+    int order = 0;
+    std::vector<int> bones;
+    int targetSlot = 0;
+    PathPositionMode positionMode = PathPositionMode::Percent;
+    PathSpacingMode spacingMode = PathSpacingMode::Length;
+    PathRotateMode rotateMode = PathRotateMode::Tangent;
+    float offsetRotation = 0, position = 0, spacing = 0;
+    float mixRotate = 1, mixX = 1, mixY = 1;
+};
+
+enum class ConstraintKind : uint8_t { Ik, Transform, Path };
 struct ConstraintRef {
     ConstraintKind kind = ConstraintKind::Ik;
     int index = 0;  // into the kind's list
@@ -313,6 +341,13 @@ struct IkTimeline {
     std::vector<uint8_t> compress, stretch;
 };
 
+enum class PathProperty : uint8_t { Position, Spacing, Mix };
+struct PathTimeline {
+    int constraint = 0;
+    PathProperty property = PathProperty::Position;
+    KeyedValues keys;  // 1 channel, or mixRotate, mixX, mixY
+};
+
 // Transform keys: mixRotate, mixX, mixY, mixScaleX, mixScaleY, mixShearY.
 struct TransformTimeline {
     int constraint = 0;
@@ -335,6 +370,7 @@ struct AnimationData {
     std::vector<BoneTimeline> bones;
     std::vector<IkTimeline> ik;
     std::vector<TransformTimeline> transforms;
+    std::vector<PathTimeline> paths;
     std::vector<EventKey> events;  // by time; equal times keep the file's order
     std::vector<SlotColorTimeline> colors;
     std::vector<AttachmentTimeline> attachments;
@@ -366,11 +402,14 @@ public:
     const std::vector<AnimationData>& animations() const { return animations_; }
     const std::vector<IkConstraintData>& ikConstraints() const { return ik_; }
     const std::vector<TransformConstraintData>& transformConstraints() const { return transforms_; }
-    // Every constraint in the order they apply: by `order`, then IK, transform, in file order.
+    const std::vector<PathConstraintData>& pathConstraints() const { return paths_; }
+    // Every constraint in the order they apply: by `order`, then IK, transform, path, in
+    // file order.
     const std::vector<ConstraintRef>& constraintOrder() const { return constraintOrder_; }
     const std::vector<EventData>& events() const { return events_; }
     int findIk(const std::string& name) const;
     int findTransform(const std::string& name) const;
+    int findPath(const std::string& name) const;
     int findEvent(const std::string& name) const;
     int findBone(const std::string& name) const;   // -1 when absent
     int findSlot(const std::string& name) const;
@@ -391,9 +430,10 @@ private:
     std::vector<AnimationData> animations_;
     std::vector<IkConstraintData> ik_;
     std::vector<TransformConstraintData> transforms_;
+    std::vector<PathConstraintData> paths_;
     std::vector<ConstraintRef> constraintOrder_;
     std::vector<EventData> events_;
-    std::map<std::string, int> ikIndex_, transformIndex_, eventIndex_;
+    std::map<std::string, int> ikIndex_, transformIndex_, pathIndex_, eventIndex_;
     std::map<std::string, int> boneIndex_, slotIndex_, skinIndex_, animationIndex_;
     int defaultSkin_ = -1;
     std::string skipped_;
@@ -432,6 +472,10 @@ struct TransformPose {
     float mixRotate = 1, mixX = 1, mixY = 1, mixScaleX = 1, mixScaleY = 1, mixShearY = 1;
 };
 
+struct PathPose {
+    float position = 0, spacing = 0, mixRotate = 1, mixX = 1, mixY = 1;
+};
+
 struct SlotPose {
     Color4F color;
     std::string attachment;  // current key; empty = none
@@ -449,6 +493,7 @@ public:
     const std::vector<SlotPose>& slots() const { return slots_; }
     const std::vector<IkPose>& ikPoses() const { return ik_; }
     const std::vector<TransformPose>& transformPoses() const { return transforms_; }
+    const std::vector<PathPose>& pathPoses() const { return paths_; }
     // Slot indices in the order they draw (back first).
     const std::vector<int>& drawOrder() const { return drawOrder_; }
 
@@ -491,6 +536,7 @@ private:
     void updateApplied(size_t bone);
     void applyIk(size_t constraint);
     void applyTransform(size_t constraint);
+    void applyPath(size_t constraint);
     void prepareConstraints();
 
     std::shared_ptr<const SkeletonData> data_;
@@ -498,6 +544,9 @@ private:
     std::vector<SlotPose> slots_;
     std::vector<IkPose> ik_;
     std::vector<TransformPose> transforms_;
+    std::vector<PathPose> paths_;
+    mutable std::vector<Vec2> pathScratch_;
+    std::vector<double> pathWork_;
     // Per entry of the constraint order: the bones to recompute after it (below the bones
     // it moved, not moved by it), ascending.
     std::vector<std::vector<int>> after_;
