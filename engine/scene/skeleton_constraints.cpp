@@ -86,11 +86,18 @@ void Skeleton::prepareConstraints() {
     for (size_t k = 0; k < order.size(); ++k) {
         std::fill(moved.begin(), moved.end(), 0);
         const size_t c = size_t(order[k].index);
-        const std::vector<int>& list = order[k].kind == ConstraintKind::Ik ? data_->ikConstraints()[c].bones
-                                       : order[k].kind == ConstraintKind::Transform
-                                           ? data_->transformConstraints()[c].bones
-                                           : data_->pathConstraints()[c].bones;
-        for (const int b : list) moved[size_t(b)] = 1;
+        switch (order[k].kind) {
+            case ConstraintKind::Ik:
+                for (const int b : data_->ikConstraints()[c].bones) moved[size_t(b)] = 1;
+                break;
+            case ConstraintKind::Transform:
+                for (const int b : data_->transformConstraints()[c].bones) moved[size_t(b)] = 1;
+                break;
+            case ConstraintKind::Path:
+                for (const int b : data_->pathConstraints()[c].bones) moved[size_t(b)] = 1;
+                break;
+            case ConstraintKind::Physics: moved[size_t(data_->physicsConstraints()[c].bone)] = 1; break;
+        }
         for (size_t i = 0; i < bones_.size(); ++i) {
             const int p = bd[i].parent;
             below[i] = p >= 0 && (moved[size_t(p)] || below[size_t(p)]);
@@ -477,6 +484,111 @@ void Skeleton::applyPath(size_t index) {
         py = ny;
         pangle = nangle;
     }
+}
+
+void Skeleton::applyPhysics(size_t index) {
+    const PhysicsConstraintData& c = data_->physicsConstraints()[index];
+    const PhysicsPose& p = physics_[index];
+    PhysicsState& st = physicsState_[index];
+    const size_t bi = size_t(c.bone);
+    BoneWorld& w = bones_[bi].world;
+    const double length = data_->bones()[bi].length;
+    const bool turns = length > 0.0001 && (c.rotate != 0 || c.scaleX != 0 || c.shearX != 0);
+    const double x = w.worldX, y = w.worldY;
+    const double tipX = w.a * length + w.worldX, tipY = w.c * length + w.worldY;
+    if (st.reset) {
+        st = PhysicsState{};
+        st.reset = false;
+        st.frameX = st.stepX = x;
+        st.frameY = st.stepY = y;
+        st.frameTipX = st.stepTipX = tipX;
+        st.frameTipY = st.stepTipY = tipY;
+    } else if (physicsTime_ > 0) {
+        const double step = c.step, dt = physicsTime_, r0 = st.remaining;
+        double steps = std::floor((r0 + dt) / step + 1e-6);
+        // A long stall: step the last second only, the bone's motion taken as before it.
+        const double maxSteps = std::ceil(1.0 / step);
+        double skipped = 0;
+        if (steps > maxSteps) {
+            skipped = steps - maxSteps;
+            steps = maxSteps;
+        }
+        const double damp = std::pow(std::clamp(double(p.damping), 0.0, 1.0), 60.0 * step);
+        const double inertia = p.inertia, strength = p.strength, massInverse = p.massInverse;
+        const double fx = p.wind, fy = -double(p.gravity), limit = double(c.limit) * step;
+        for (double k = 1; k <= steps; ++k) {
+            // Where the bone was at this step's time, even between the two updates.
+            const double f = std::clamp(((k + skipped) * step - r0) / dt, 0.0, 1.0);
+            const double sx = st.frameX + (x - st.frameX) * f, sy = st.frameY + (y - st.frameY) * f;
+            const double stx = st.frameTipX + (tipX - st.frameTipX) * f, sty = st.frameTipY + (tipY - st.frameTipY) * f;
+            double mx = sx - st.stepX, my = sy - st.stepY;
+            const double moved = std::hypot(mx, my);
+            if (moved > limit && moved > 0) {
+                mx *= limit / moved;
+                my *= limit / moved;
+            }
+            st.ox -= mx * inertia;
+            st.oy -= my * inertia;
+            st.vx = (st.vx + (fx - strength * st.ox) * massInverse * step) * damp;
+            st.vy = (st.vy + (fy - strength * st.oy) * massInverse * step) * damp;
+            st.ox += st.vx * step;
+            st.oy += st.vy * step;
+            if (turns) {
+                // The tip's motion across the bone turns it, along the bone stretches it.
+                const double dx = stx - sx, dy = sty - sy, len = std::hypot(dx, dy);
+                if (len > 0.0001) {
+                    const double ux = dx / len, uy = dy / len;
+                    double tx = stx - st.stepTipX, ty = sty - st.stepTipY;
+                    const double tm = std::hypot(tx, ty);
+                    if (tm > limit && tm > 0) {
+                        tx *= limit / tm;
+                        ty *= limit / tm;
+                    }
+                    const double across = ux * ty - uy * tx, along = ux * tx + uy * ty;
+                    st.turn -= across / len * inertia;
+                    st.stretch -= along / len * inertia;
+                    const double torque = (ux * fy - uy * fx) / len, pull = (ux * fx + uy * fy) / len;
+                    st.turnSpeed = (st.turnSpeed + (torque - strength * st.turn) * massInverse * step) * damp;
+                    st.stretchSpeed = (st.stretchSpeed + (pull - strength * st.stretch) * massInverse * step) * damp;
+                    st.turn += st.turnSpeed * step;
+                    st.stretch += st.stretchSpeed * step;
+                }
+            }
+            st.stepX = sx;
+            st.stepY = sy;
+            st.stepTipX = stx;
+            st.stepTipY = sty;
+            if (!std::isfinite(st.ox + st.oy + st.vx + st.vy + st.turn + st.turnSpeed + st.stretch + st.stretchSpeed))
+                st = PhysicsState{};  // reset at the next update
+        }
+        st.remaining = std::max(0.0, r0 + dt - (steps + skipped) * step);
+        st.frameX = x;
+        st.frameY = y;
+        st.frameTipX = tipX;
+        st.frameTipY = tipY;
+    }
+    const double mix = p.mix;
+    if (mix == 0) return;
+    double a = w.a, b = w.b, cc = w.c, d = w.d;
+    if (turns) {
+        const double r = st.turn * mix * c.rotate;
+        if (r != 0) {
+            const double cs = std::cos(r), sn = std::sin(r);
+            const double na = cs * a - sn * cc, nc = sn * a + cs * cc, nb = cs * b - sn * d, nd = sn * b + cs * d;
+            a = na; cc = nc; b = nb; d = nd;
+        }
+        const double sh = st.turn * mix * c.shearX;
+        if (sh != 0) {  // the x axis alone
+            const double cs = std::cos(sh), sn = std::sin(sh), na = cs * a - sn * cc, nc = sn * a + cs * cc;
+            a = na;
+            cc = nc;
+        }
+        const double s = 1 + st.stretch * mix * c.scaleX;
+        a *= s;
+        cc *= s;
+    }
+    w = {fin(a), fin(b), fin(cc), fin(d), fin(x + st.ox * mix * c.x), fin(y + st.oy * mix * c.y)};
+    updateApplied(bi);
 }
 
 bool Skeleton::boxContains(int slot, Vec2 p) const {

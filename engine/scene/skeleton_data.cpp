@@ -181,12 +181,8 @@ public:
         if (const json* c = member(root, "ik")) readIk(*c);
         if (const json* c = member(root, "transform")) readTransforms(*c);
         if (const json* c = member(root, "path")) readPaths(*c);
+        if (const json* c = member(root, "physics")) readPhysics(*c);
         orderConstraints();
-        for (const char* k : {"physics"}) {
-            const json* c = member(root, k);
-            if (c && c->is_array() && !c->empty())
-                skip(std::string(k) + " constraint", static_cast<int>(c->size()));
-        }
         if (const json* e = member(root, "events")) readEvents(*e);
         if (const json* a = member(root, "animations")) readAnimations(*a);
         finish();
@@ -355,12 +351,50 @@ private:
         }
     }
 
+    void readPhysics(const json& list) {
+        if (!list.is_array()) return;
+        for (const json& c : list) {
+            PhysicsConstraintData p;
+            p.name = str(c, "name");
+            if (p.name.empty() || d_.physicsIndex_.count(p.name)) {
+                fault("a physics constraint without a name of its own is skipped", q(p.name));
+                continue;
+            }
+            p.bone = d_.findBone(str(c, "bone"));
+            if (p.bone < 0) {
+                fault("a physics constraint names a missing bone and is skipped", q(p.name));
+                continue;
+            }
+            p.order = int(num(c, "order", 0));
+            p.x = num(c, "x", 0);
+            p.y = num(c, "y", 0);
+            p.rotate = num(c, "rotate", 0);
+            p.scaleX = num(c, "scaleX", 0);
+            p.shearX = num(c, "shearX", 0);
+            p.limit = std::max(0.0f, num(c, "limit", 5000) * scale_);
+            const float fps = num(c, "fps", 60);
+            p.step = fps >= 1 && fps <= 1000 ? 1 / fps : 1.0f / 60;
+            p.inertia = num(c, "inertia", 1);
+            p.strength = num(c, "strength", 100);
+            p.damping = num(c, "damping", 1);
+            const float mass = num(c, "mass", 1);
+            p.massInverse = mass > 0 ? 1 / mass : 1;
+            p.wind = num(c, "wind", 0);
+            p.gravity = num(c, "gravity", 0);
+            p.mix = num(c, "mix", 1);
+            d_.physicsIndex_.emplace(p.name, int(d_.physics_.size()));
+            d_.physics_.push_back(std::move(p));
+        }
+    }
+
     void orderConstraints() {
         std::vector<std::pair<int, ConstraintRef>> all;
         for (size_t i = 0; i < d_.ik_.size(); ++i) all.push_back({d_.ik_[i].order, {ConstraintKind::Ik, int(i)}});
         for (size_t i = 0; i < d_.transforms_.size(); ++i)
             all.push_back({d_.transforms_[i].order, {ConstraintKind::Transform, int(i)}});
         for (size_t i = 0; i < d_.paths_.size(); ++i) all.push_back({d_.paths_[i].order, {ConstraintKind::Path, int(i)}});
+        for (size_t i = 0; i < d_.physics_.size(); ++i)
+            all.push_back({d_.physics_[i].order, {ConstraintKind::Physics, int(i)}});
         std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& e : all) d_.constraintOrder_.push_back(e.second);
     }
@@ -792,10 +826,7 @@ private:
             if (const json* t = member(a, "transform")) readTransformTimelines(*t, anim);
             if (const json* t = member(a, "events")) readEventKeys(*t, anim);
             if (const json* t = member(a, "path")) readPathTimelines(*t, anim);
-            for (const char* k : {"physics"}) {
-                const json* t = member(a, k);
-                if (t && !t->empty()) skip(std::string(k) + " timeline");
-            }
+            if (const json* t = member(a, "physics")) readPhysicsTimelines(*t, anim);
             anim.duration = duration_;
             if (d_.animationIndex_.count(anim.name)) continue;
             d_.animationIndex_.emplace(anim.name, static_cast<int>(d_.animations_.size()));
@@ -928,6 +959,56 @@ private:
                 if (ok) anim.paths.push_back(std::move(tl));
             }
         }
+    }
+
+    // { constraint (or "" for all): { property: keys, "reset": [ { time } ] } }
+    void readPhysicsTimelines(const json& list, AnimationData& anim) {
+        if (!list.is_object()) return;
+        static const std::map<std::string, PhysicsProperty> kProperties = {
+            {"inertia", PhysicsProperty::Inertia}, {"strength", PhysicsProperty::Strength},
+            {"damping", PhysicsProperty::Damping}, {"mass", PhysicsProperty::Mass},
+            {"wind", PhysicsProperty::Wind},       {"gravity", PhysicsProperty::Gravity},
+            {"mix", PhysicsProperty::Mix}};
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            const int c = it.key().empty() ? -1 : d_.findPhysics(it.key());
+            if (!it.key().empty() && c < 0) {
+                fault("a timeline names a missing physics constraint", q(it.key()));
+                continue;
+            }
+            if (!it.value().is_object()) continue;
+            for (auto t = it.value().begin(); t != it.value().end(); ++t) {
+                if (t.key() == "reset") {
+                    if (!t.value().is_array()) continue;
+                    for (const json& k : t.value()) {
+                        if (!k.is_object()) continue;
+                        const float time = std::max(0.0f, num(k, "time", 0));
+                        anim.physicsResets.push_back({c, time});
+                        duration_ = std::max(duration_, time);
+                    }
+                    continue;
+                }
+                const auto prop = kProperties.find(t.key());
+                if (prop == kProperties.end()) {
+                    skip(t.key().substr(0, 40) + " timeline");
+                    continue;
+                }
+                PhysicsTimeline tl;
+                tl.constraint = c;
+                tl.property = prop->second;
+                const bool ok = readValueKeys(t.value(), tl.keys, 1, 1, [&](const json& k, float* out) {
+                    out[0] = num(k, "value", prop->second == PhysicsProperty::Mix ? 1 : 0);
+                });
+                if (!ok) continue;
+                if (tl.property == PhysicsProperty::Mass) {
+                    for (float& v : tl.keys.values) v = v > 0 ? 1 / v : 1;
+                    for (Curve& cv : tl.keys.curves)  // a Bezier of the mass: linear in its inverse
+                        if (cv.type == CurveType::Bezier) cv = Curve{};
+                }
+                anim.physics.push_back(std::move(tl));
+            }
+        }
+        std::stable_sort(anim.physicsResets.begin(), anim.physicsResets.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
     }
 
     void readEventKeys(const json& keys, AnimationData& anim) {
@@ -1404,6 +1485,10 @@ int SkeletonData::findTransform(const std::string& name) const {
 int SkeletonData::findPath(const std::string& name) const {
     const auto it = pathIndex_.find(name);
     return it == pathIndex_.end() ? -1 : it->second;
+}
+int SkeletonData::findPhysics(const std::string& name) const {
+    const auto it = physicsIndex_.find(name);
+    return it == physicsIndex_.end() ? -1 : it->second;
 }
 int SkeletonData::findEvent(const std::string& name) const {
     const auto it = eventIndex_.find(name);

@@ -231,28 +231,41 @@ void SkeletonNode::applyTracks() {
     skeleton_->updateWorldTransform();
 }
 
-void SkeletonNode::collectEvents(int track, const Track& t, double from, double to) {
-    const std::vector<EventKey>& keys = t.anim->events;
+namespace {
+
+// Calls f(key) for each of `keys` (by time, time(key) giving it) that a track moving from
+// `from` to `to` passes: its time, in each pass of a loop, after `from` and at or before
+// `to`; before the first update (`started` false) the start itself counts.
+template <class Key, class Time, class F>
+void forEachPassed(const std::vector<Key>& keys, Time time, double duration, bool loop, bool started, double from,
+                   double to, F&& f) {
     if (keys.empty() || !(to >= from)) return;
-    const double d = t.anim->duration;
-    // A key fires when its time (in each pass of a loop) is after `from` and at or before
-    // `to`; before the first update the start itself counts.
-    auto passes = [&](double at) { return (at > from || (!t.started && at >= from)) && at <= to; };
-    auto fire = [&](const EventKey& k) {
-        const EventData& e = data_->events()[size_t(k.event)];
-        pending_.push_back({track, t.anim, &e, k.time, k.intValue, k.floatValue, k.stringValue, k.volume, k.balance});
-    };
-    if (!t.loop || !(d > 0)) {
-        for (const EventKey& k : keys)
-            if (passes(k.time)) fire(k);
+    auto passes = [&](double at) { return (at > from || (!started && at >= from)) && at <= to; };
+    if (!loop || !(duration > 0)) {
+        for (const Key& k : keys)
+            if (passes(time(k))) f(k);
         return;
     }
-    double first = std::floor(from / d);
-    const double last = std::floor(to / d);
+    double first = std::floor(from / duration);
+    const double last = std::floor(to / duration);
     if (last - first > 64) first = last - 64;  // a huge step: the latest passes only
     for (double pass = first; pass <= last; ++pass)
-        for (const EventKey& k : keys)
-            if (passes(pass * d + k.time)) fire(k);
+        for (const Key& k : keys)
+            if (passes(pass * duration + time(k))) f(k);
+}
+
+}  // namespace
+
+void SkeletonNode::collectEvents(int track, const Track& t, double from, double to) {
+    const double d = t.anim->duration;
+    forEachPassed(t.anim->events, [](const EventKey& k) { return double(k.time); }, d, t.loop, t.started, from, to,
+                  [&](const EventKey& k) {
+                      const EventData& e = data_->events()[size_t(k.event)];
+                      pending_.push_back(
+                          {track, t.anim, &e, k.time, k.intValue, k.floatValue, k.stringValue, k.volume, k.balance});
+                  });
+    forEachPassed(t.anim->physicsResets, [](const std::pair<int, float>& k) { return double(k.second); }, d, t.loop,
+                  t.started, from, to, [&](const std::pair<int, float>& k) { skeleton_->resetPhysics(k.first); });
 }
 
 void SkeletonNode::update(float dt) {
@@ -266,9 +279,10 @@ void SkeletonNode::update(float dt) {
         // A finished track holds its last pose; keep its clock from running away.
         if (!t.loop) t.time = std::clamp(t.time, 0.0, double(t.anim->duration));
         else if (!std::isfinite(t.time)) t.time = 0;
-        if (listener_) collectEvents(entry.first, t, from, t.time);
+        collectEvents(entry.first, t, from, t.time);
         t.started = true;
     }
+    if (step > 0) skeleton_->advancePhysics(float(step));
     applyTracks();
     if (pending_.empty() || !listener_) return;
     // The listener may change the tracks (or this list): call it from a copy.
@@ -301,6 +315,11 @@ std::optional<SkeletonNode::PointPose> SkeletonNode::pointAttachment(const std::
 }
 
 // --- pose -------------------------------------------------------------------------------
+
+void SkeletonNode::resetPhysics() {
+    skeleton_->resetPhysics();
+    skeleton_->updateWorldTransform();
+}
 
 void SkeletonNode::setToSetupPose() {
     skeleton_->setToSetupPose();

@@ -164,6 +164,8 @@ Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : data_(std::move(d
     ik_.resize(data_->ikConstraints().size());
     transforms_.resize(data_->transformConstraints().size());
     paths_.resize(data_->pathConstraints().size());
+    physics_.resize(data_->physicsConstraints().size());
+    physicsState_.resize(physics_.size());
     prepareConstraints();
     setToSetupPose();
     updateWorldTransform();
@@ -191,6 +193,19 @@ void Skeleton::setBonesToSetupPose() {
     const auto& pc = data_->pathConstraints();
     for (size_t i = 0; i < paths_.size(); ++i)
         paths_[i] = {pc[i].position, pc[i].spacing, pc[i].mixRotate, pc[i].mixX, pc[i].mixY};
+    const auto& ph = data_->physicsConstraints();
+    for (size_t i = 0; i < physics_.size(); ++i)
+        physics_[i] = {ph[i].inertia, ph[i].strength, ph[i].damping, ph[i].massInverse, ph[i].wind, ph[i].gravity, ph[i].mix};
+    resetPhysics();
+}
+
+void Skeleton::advancePhysics(float seconds) {
+    if (std::isfinite(seconds) && seconds > 0) physicsTime_ += seconds;
+}
+
+void Skeleton::resetPhysics(int constraint) {
+    for (size_t i = 0; i < physicsState_.size(); ++i)
+        if (constraint < 0 || size_t(constraint) == i) physicsState_[i] = PhysicsState{};
 }
 
 void Skeleton::setSlotsToSetupPose() {
@@ -312,6 +327,26 @@ void Skeleton::apply(const AnimationData& anim, float time) {
                 p.mixX = before ? c.mixX : tl.keys.sample(1, time);
                 p.mixY = before ? c.mixY : tl.keys.sample(2, time);
                 break;
+        }
+    }
+    const auto& phData = data_->physicsConstraints();
+    for (const PhysicsTimeline& tl : anim.physics) {
+        if (tl.keys.times.empty()) continue;
+        const bool before = time < tl.keys.times.front();
+        const float v = before ? 0 : tl.keys.sample(0, time);
+        for (size_t i = 0; i < physics_.size(); ++i) {
+            if (tl.constraint >= 0 && size_t(tl.constraint) != i) continue;
+            PhysicsPose& p = physics_[i];
+            const PhysicsConstraintData& c = phData[i];
+            switch (tl.property) {
+                case PhysicsProperty::Inertia: p.inertia = before ? c.inertia : v; break;
+                case PhysicsProperty::Strength: p.strength = before ? c.strength : v; break;
+                case PhysicsProperty::Damping: p.damping = before ? c.damping : v; break;
+                case PhysicsProperty::Mass: p.massInverse = before ? c.massInverse : v; break;
+                case PhysicsProperty::Wind: p.wind = before ? c.wind : v; break;
+                case PhysicsProperty::Gravity: p.gravity = before ? c.gravity : v; break;
+                case PhysicsProperty::Mix: p.mix = before ? c.mix : v; break;
+            }
         }
     }
     const auto& sd = data_->slots();
@@ -447,11 +482,16 @@ bool Skeleton::meshVertices(int slot, std::vector<Vec2>& out) const {
 void Skeleton::updateWorldTransform() {
     for (size_t i = 0; i < bones_.size(); ++i) computeWorld(i, bones_[i]);
     const auto& order = data_->constraintOrder();
+    struct ConsumeTime {
+        double& t;
+        ~ConsumeTime() { t = 0; }
+    } consume{physicsTime_};
     for (size_t k = 0; k < order.size(); ++k) {
         switch (order[k].kind) {
             case ConstraintKind::Ik: applyIk(size_t(order[k].index)); break;
             case ConstraintKind::Transform: applyTransform(size_t(order[k].index)); break;
             case ConstraintKind::Path: applyPath(size_t(order[k].index)); break;
+            case ConstraintKind::Physics: applyPhysics(size_t(order[k].index)); break;
         }
         for (const int b : after_[k]) computeWorld(size_t(b), bones_[size_t(b)]);
     }

@@ -250,6 +250,74 @@ TEST(SkeletonPath, RotateModesAndClosedPaths) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Physics
+// ---------------------------------------------------------------------------------------
+
+// physics-4.2.json: "hair" (20 long, hanging down) sits on the head, which "move" carries
+// from x 0 to 100 over 0.5 s and then holds; its physics (position and turn, damping 0.9,
+// 60 steps a second) lag and spring back. "tail" at (-50, 0) stands still under wind 20
+// and gravity 50 with strength 100, 30 steps a second.
+struct PhysicsRun {
+    SkeletonNode* node;
+    explicit PhysicsRun(const char* anim) : node(SkeletonNode::create("physics-4.2.json", "")) {
+        EXPECT_TRUE(node->setAnimation(0, anim, false));
+    }
+    BoneWorld run(double seconds, int fps) {
+        const int frames = int(std::lround(seconds * fps));
+        for (int i = 0; i < frames; ++i) node->update(1.0f / float(fps));
+        return *node->boneWorld("hair");
+    }
+};
+
+TEST(SkeletonPhysics, FixedStepsWhateverTheFrameRateAndRest) {
+    assets::setRoots({skeletonDir()});
+    // A sixth of a second in: ten steps at both frame rates, the head at x 33.3.
+    PhysicsRun slow("move"), fast("move"), again("move");
+    const BoneWorld a = slow.run(1.0 / 6, 30), b = fast.run(1.0 / 6, 144), c = again.run(1.0 / 6, 144);
+    expectWorld(a, b, "30 and 144 fps");
+    EXPECT_LT(b.worldX, 100.0f / 3 - 0.5f);  // lags behind the head
+    EXPECT_GT(b.worldX, 0);
+    EXPECT_GT(b.c, -1 + 1e-3f);  // and swings back (its tip trails)
+    EXPECT_EQ(b.worldX, c.worldX);  // the same frames give the same pose, to the bit
+    EXPECT_EQ(b.a, c.a);
+    // Four seconds on, at rest on the head: (100, 0), hanging straight down.
+    const BoneWorld restA = slow.run(4, 30), restB = fast.run(4, 144);
+    for (const BoneWorld& r : {restA, restB}) {
+        EXPECT_NEAR(r.worldX, 100, 1e-2);
+        EXPECT_NEAR(r.worldY, 0, 1e-2);
+        EXPECT_NEAR(r.a, 0, 1e-3);
+        EXPECT_NEAR(r.c, -1, 1e-3);
+    }
+    // Wind and gravity push the tail to where the spring holds them: (20, -50) / 100.
+    const BoneWorld tail = *slow.node->boneWorld("tail");
+    EXPECT_NEAR(tail.worldX, -50 + 0.2, 1e-3);
+    EXPECT_NEAR(tail.worldY, -0.5, 1e-3);
+    drainAutoreleasePool();
+    assets::setRoots({});
+}
+
+TEST(SkeletonPhysics, ResetsAndMixKeys) {
+    assets::setRoots({skeletonDir()});
+    // Mix 0 for the first second: the tail stands where it is animated, its physics run
+    // unseen; mix 1 after it shows them; the reset key at 2 s starts it again from rest.
+    PhysicsRun p("still");
+    p.run(0.5, 60);
+    EXPECT_NEAR(p.node->boneWorld("tail")->worldY, 0, 1e-6);
+    p.run(0.75, 60);  // 1.25 s
+    EXPECT_LT(p.node->boneWorld("tail")->worldY, -0.1f);
+    p.run(0.75, 60);  // 2.0 s: the reset
+    EXPECT_NEAR(p.node->boneWorld("tail")->worldY, 0, 1e-6);
+    p.run(0.1, 60);
+    EXPECT_LT(p.node->boneWorld("tail")->worldY, -0.01f);
+    // The node's reset: at once back on the animated pose.
+    p.node->resetPhysics();
+    EXPECT_NEAR(p.node->boneWorld("tail")->worldY, 0, 1e-6);
+    EXPECT_NEAR(p.node->boneWorld("tail")->worldX, -50, 1e-6);
+    drainAutoreleasePool();
+    assets::setRoots({});
+}
+
+// ---------------------------------------------------------------------------------------
 // Events
 // ---------------------------------------------------------------------------------------
 

@@ -8,16 +8,16 @@
 // Supported: bones with the five inheritance modes, slots (draw order, colour, setup
 // attachment, blend), skins in both JSON forms with the default skin as fallback; region
 // and mesh attachments (weighted or not, linked meshes, picture sequences), clipping,
-// bounding-box and point attachments; IK constraints (one and two bones) and transform
-// constraints (world or local, absolute or relative), applied in the file's constraint
-// order by Skeleton::updateWorldTransform(); bone timelines rotate/translate/scale/shear
-// and their single-axis 4.x forms, slot attachment and colour timelines, deform,
-// draw-order, sequence, IK, transform and event timelines; linear/stepped/Bezier curves in
+// bounding-box, point and path attachments; IK constraints (one and two bones),
+// transform constraints (world or local, absolute or relative), path constraints and
+// physics constraints, applied in the file's constraint order by
+// Skeleton::updateWorldTransform(); bone timelines rotate/translate/scale/shear and their
+// single-axis 4.x forms, slot attachment and colour timelines, deform, draw-order,
+// sequence, IK, transform, path, physics and event timelines; linear/stepped/Bezier curves in
 // the three spellings, Bezier segments sampled at ten steps of their parameter and read
 // piecewise linearly, as the format's editors play them. Not supported (skipped, listed
-// in one log line per file): path attachments, path and physics constraints, the dark
-// colour of two-colour tinting, mixing between animations (a new animation on a track
-// takes over at once).
+// in one log line per file): the dark colour of two-colour tinting, mixing between
+// animations (a new animation on a track takes over at once).
 //
 // Faults in a file (a bone without a name, a mesh naming a missing bone, ...) are logged
 // one line per kind per file per run (engine/log_quote.h), with a count.
@@ -240,7 +240,23 @@ struct PathConstraintData {
     float mixRotate = 1, mixX = 1, mixY = 1;
 };
 
-enum class ConstraintKind : uint8_t { Ik, Transform, Path };
+// Lets a bone lag behind its animated motion and spring back: the bone's world position
+// (weights x, y), its turn (rotate), stretch (scaleX) and x-axis shear (shearX) each
+// carry an offset that the bone's motion pushes against (inertia), a spring pulls back
+// (strength), `damping` (the share of speed kept per 1/60 s) slows, `wind` (+x) and
+// `gravity` (-y) push, all divided by the mass; `limit` caps the motion taken in per
+// second. Stepped at `step` seconds whatever the frame's time; the same frames give the
+// same pose.
+struct PhysicsConstraintData {
+    std::string name;
+    int order = 0;
+    int bone = 0;
+    float x = 0, y = 0, rotate = 0, scaleX = 0, shearX = 0;
+    float limit = 5000, step = 1.0f / 60;
+    float inertia = 1, strength = 100, damping = 1, massInverse = 1, wind = 0, gravity = 0, mix = 1;
+};
+
+enum class ConstraintKind : uint8_t { Ik, Transform, Path, Physics };
 struct ConstraintRef {
     ConstraintKind kind = ConstraintKind::Ik;
     int index = 0;  // into the kind's list
@@ -341,6 +357,13 @@ struct IkTimeline {
     std::vector<uint8_t> compress, stretch;
 };
 
+enum class PhysicsProperty : uint8_t { Inertia, Strength, Damping, Mass, Wind, Gravity, Mix };
+struct PhysicsTimeline {
+    int constraint = -1;  // -1: every physics constraint
+    PhysicsProperty property = PhysicsProperty::Mix;
+    KeyedValues keys;  // 1 channel (mass keys hold the inverse of the mass)
+};
+
 enum class PathProperty : uint8_t { Position, Spacing, Mix };
 struct PathTimeline {
     int constraint = 0;
@@ -371,6 +394,9 @@ struct AnimationData {
     std::vector<IkTimeline> ik;
     std::vector<TransformTimeline> transforms;
     std::vector<PathTimeline> paths;
+    std::vector<PhysicsTimeline> physics;
+    // Physics resets: (constraint or -1 for all, time), by time.
+    std::vector<std::pair<int, float>> physicsResets;
     std::vector<EventKey> events;  // by time; equal times keep the file's order
     std::vector<SlotColorTimeline> colors;
     std::vector<AttachmentTimeline> attachments;
@@ -403,13 +429,15 @@ public:
     const std::vector<IkConstraintData>& ikConstraints() const { return ik_; }
     const std::vector<TransformConstraintData>& transformConstraints() const { return transforms_; }
     const std::vector<PathConstraintData>& pathConstraints() const { return paths_; }
-    // Every constraint in the order they apply: by `order`, then IK, transform, path, in
-    // file order.
+    const std::vector<PhysicsConstraintData>& physicsConstraints() const { return physics_; }
+    // Every constraint in the order they apply: by `order`, then IK, transform, path,
+    // physics, in file order.
     const std::vector<ConstraintRef>& constraintOrder() const { return constraintOrder_; }
     const std::vector<EventData>& events() const { return events_; }
     int findIk(const std::string& name) const;
     int findTransform(const std::string& name) const;
     int findPath(const std::string& name) const;
+    int findPhysics(const std::string& name) const;
     int findEvent(const std::string& name) const;
     int findBone(const std::string& name) const;   // -1 when absent
     int findSlot(const std::string& name) const;
@@ -431,9 +459,10 @@ private:
     std::vector<IkConstraintData> ik_;
     std::vector<TransformConstraintData> transforms_;
     std::vector<PathConstraintData> paths_;
+    std::vector<PhysicsConstraintData> physics_;
     std::vector<ConstraintRef> constraintOrder_;
     std::vector<EventData> events_;
-    std::map<std::string, int> ikIndex_, transformIndex_, pathIndex_, eventIndex_;
+    std::map<std::string, int> ikIndex_, transformIndex_, pathIndex_, physicsIndex_, eventIndex_;
     std::map<std::string, int> boneIndex_, slotIndex_, skinIndex_, animationIndex_;
     int defaultSkin_ = -1;
     std::string skipped_;
@@ -476,6 +505,10 @@ struct PathPose {
     float position = 0, spacing = 0, mixRotate = 1, mixX = 1, mixY = 1;
 };
 
+struct PhysicsPose {
+    float inertia = 1, strength = 100, damping = 1, massInverse = 1, wind = 0, gravity = 0, mix = 1;
+};
+
 struct SlotPose {
     Color4F color;
     std::string attachment;  // current key; empty = none
@@ -494,6 +527,7 @@ public:
     const std::vector<IkPose>& ikPoses() const { return ik_; }
     const std::vector<TransformPose>& transformPoses() const { return transforms_; }
     const std::vector<PathPose>& pathPoses() const { return paths_; }
+    const std::vector<PhysicsPose>& physicsPoses() const { return physics_; }
     // Slot indices in the order they draw (back first).
     const std::vector<int>& drawOrder() const { return drawOrder_; }
 
@@ -514,8 +548,16 @@ public:
     void apply(const AnimationData& anim, float time);
     // Computes every bone's world transform from the local poses (parents first), then
     // applies each constraint in the data's constraint order, each followed by the bones
-    // below the ones it moved.
+    // below the ones it moved. Physics constraints take the time given to
+    // advancePhysics() since the last call in their fixed steps (none: the offsets as
+    // they are).
     void updateWorldTransform();
+    // Time for the physics to step through at the next updateWorldTransform(); the
+    // bones' motion over it is taken as even between the two poses.
+    void advancePhysics(float seconds);
+    // Drops the physics' motion: the next update starts from rest at the pose it finds
+    // (constraint -1: all).
+    void resetPhysics(int constraint = -1);
 
     // Skeleton-space positions of the vertices of the mesh or clipping attachment shown
     // in `slot`, with the slot's deform (appended to `out`). False when the slot shows no
@@ -537,6 +579,7 @@ private:
     void applyIk(size_t constraint);
     void applyTransform(size_t constraint);
     void applyPath(size_t constraint);
+    void applyPhysics(size_t constraint);
     void prepareConstraints();
 
     std::shared_ptr<const SkeletonData> data_;
@@ -545,6 +588,18 @@ private:
     std::vector<IkPose> ik_;
     std::vector<TransformPose> transforms_;
     std::vector<PathPose> paths_;
+    std::vector<PhysicsPose> physics_;
+    struct PhysicsState {
+        bool reset = true;
+        double remaining = 0;                 // time short of the next step
+        double frameX = 0, frameY = 0, frameTipX = 0, frameTipY = 0;  // at the last update
+        double stepX = 0, stepY = 0, stepTipX = 0, stepTipY = 0;      // at the last step
+        double ox = 0, oy = 0, vx = 0, vy = 0;       // position offset and speed
+        double turn = 0, turnSpeed = 0;              // radians
+        double stretch = 0, stretchSpeed = 0;        // share of the length
+    };
+    std::vector<PhysicsState> physicsState_;
+    double physicsTime_ = 0;
     mutable std::vector<Vec2> pathScratch_;
     std::vector<double> pathWork_;
     // Per entry of the constraint order: the bones to recompute after it (below the bones
@@ -634,14 +689,19 @@ public:
     void setTimeScale(float s);
     float timeScale() const { return timeScale_; }
 
+    // The setup pose (the bones' and constraints' values); the physics restart from rest.
     void setToSetupPose();
     void setBonesToSetupPose();
     void setSlotsToSetupPose();
+    // Drops the physics' motion, as after a jump of the pose (a teleport, a new scene):
+    // they start from rest at the current pose. Physics reset keys do the same.
+    void resetPhysics();
     bool setSkin(const std::string& name);
     // Shows attachment `key` in slot `slot` ("" hides); false when the slot is unknown.
     bool setAttachment(const std::string& slot, const std::string& key);
 
-    // Advances the tracks by dt * timeScale, poses the skeleton and its world transforms.
+    // Advances the tracks by dt * timeScale (the physics by as much), poses the skeleton
+    // and its world transforms.
     void update(float dt) override;
     // Every visible region and mesh attachment in draw order (a mesh as quads of its
     // triangle pairs, a lone triangle as a quad with two equal corners), clipped where a
