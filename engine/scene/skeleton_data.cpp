@@ -555,7 +555,7 @@ private:
             if (blend == "additive") slot.blend = SlotBlend::Additive;
             else if (blend == "multiply") slot.blend = SlotBlend::Multiply;
             else if (blend == "screen") slot.blend = SlotBlend::Screen;
-            if (has(s, "dark")) skip("dark slot colour");
+            if (const auto dark = parseHexColor(str(s, "dark"))) slot.dark = Color4F{dark->r, dark->g, dark->b, 1};
             d_.slotIndex_.emplace(slot.name, static_cast<int>(d_.slots_.size()));
             d_.slots_.push_back(std::move(slot));
         }
@@ -1104,16 +1104,14 @@ private:
                     tl.channels = ColorChannels::Rgba;
                     field = "color";
                 } else if (name == "twoColor" || name == "rgba2") {
-                    tl.channels = ColorChannels::Rgba;
+                    tl.channels = ColorChannels::Rgba2;
                     field = "light";
-                    skip("dark colour timeline");
                 } else if (name == "rgb") {
                     tl.channels = ColorChannels::Rgb;
                     field = "color";
                 } else if (name == "rgb2") {
-                    tl.channels = ColorChannels::Rgb;
+                    tl.channels = ColorChannels::Rgb2;
                     field = "light";
-                    skip("dark colour timeline");
                 } else if (name == "alpha") {
                     tl.channels = ColorChannels::Alpha;
                 } else {
@@ -1302,7 +1300,15 @@ private:
 
     bool readColorKeys(const json& keys, SlotColorTimeline& tl, const char* field) {
         if (!keys.is_array() || keys.empty()) return false;
-        const int ch = tl.channels == ColorChannels::Rgba ? 4 : tl.channels == ColorChannels::Rgb ? 3 : 1;
+        int ch = 1;
+        switch (tl.channels) {
+            case ColorChannels::Rgba: ch = 4; break;
+            case ColorChannels::Rgb: ch = 3; break;
+            case ColorChannels::Alpha: ch = 1; break;
+            case ColorChannels::Rgba2: ch = 7; break;
+            case ColorChannels::Rgb2: ch = 6; break;
+        }
+        const int light = ch == 7 ? 4 : ch == 6 ? 3 : ch;  // channels of the light colour
         KeyedValues& kv = tl.keys;
         kv.channels = ch;
         std::vector<RawCurve> curves;
@@ -1314,7 +1320,13 @@ private:
             if (field) {
                 const Color4F c = colorOf(k, field);
                 const float all[4] = {c.r, c.g, c.b, c.a};
-                for (int i = 0; i < ch; ++i) kv.values.push_back(all[i]);
+                for (int i = 0; i < light; ++i) kv.values.push_back(all[i]);
+                if (ch > light) {  // the dark colour, RRGGBB
+                    const Color4F dark = colorOf(k, "dark", Color4F{0, 0, 0, 1});
+                    kv.values.push_back(dark.r);
+                    kv.values.push_back(dark.g);
+                    kv.values.push_back(dark.b);
+                }
             } else {
                 kv.values.push_back(num(k, "value", 1));
             }

@@ -362,6 +362,12 @@ std::optional<Color4F> SkeletonNode::slotColor(const std::string& slot) const {
     return skeleton_->slots()[size_t(s)].color;
 }
 
+std::optional<Color4F> SkeletonNode::slotDarkColor(const std::string& slot) const {
+    const int s = data_->findSlot(slot);
+    if (s < 0 || !data_->slots()[size_t(s)].dark) return std::nullopt;
+    return skeleton_->slots()[size_t(s)].dark;
+}
+
 // --- drawing ----------------------------------------------------------------------------
 
 const SkeletonNode::Frame* SkeletonNode::frameOf(size_t slot) const {

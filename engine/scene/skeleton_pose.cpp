@@ -213,6 +213,7 @@ void Skeleton::setSlotsToSetupPose() {
     for (size_t i = 0; i < slots_.size(); ++i) {
         drawOrder_[i] = static_cast<int>(i);
         slots_[i].color = sd[i].color;
+        slots_[i].dark = sd[i].dark.value_or(Color4F{0, 0, 0, 1});
         setAttachment(static_cast<int>(i), sd[i].attachment);
         slots_[i].sequenceIndex = -1;
         slots_[i].deform.clear();
@@ -362,6 +363,19 @@ void Skeleton::apply(const AnimationData& anim, float time) {
                 break;
             case ColorChannels::Rgb: c.r = at(0, setup.r); c.g = at(1, setup.g); c.b = at(2, setup.b); break;
             case ColorChannels::Alpha: c.a = at(0, setup.a); break;
+            case ColorChannels::Rgba2:
+            case ColorChannels::Rgb2: {
+                const bool rgba = tl.channels == ColorChannels::Rgba2;
+                c.r = at(0, setup.r);
+                c.g = at(1, setup.g);
+                c.b = at(2, setup.b);
+                if (rgba) c.a = at(3, setup.a);
+                const int d0 = rgba ? 4 : 3;
+                const Color4F setupDark = sd[size_t(tl.slot)].dark.value_or(Color4F{0, 0, 0, 1});
+                Color4F& dark = slots_[size_t(tl.slot)].dark;
+                dark = {at(d0, setupDark.r), at(d0 + 1, setupDark.g), at(d0 + 2, setupDark.b), 1};
+                break;
+            }
         }
     }
     for (const AttachmentTimeline& tl : anim.attachments) {

@@ -318,6 +318,50 @@ TEST(SkeletonPhysics, ResetsAndMixKeys) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Two-colour tint
+// ---------------------------------------------------------------------------------------
+
+// tint-*.json: "shirt" has the dark colour 203040 and keys light red -> transparent blue,
+// dark black -> white over a second; "cape" (half transparent, dark black) keys only its
+// rgb (4.x) from 0.5 s; "plain" has no dark colour.
+TEST(SkeletonTint, DarkColoursAndTheirKeys) {
+    const float third = 0x30 / 255.0f;
+    for (const char* file : {"tint-4.2.json", "tint-3.8.json"}) {
+        const auto d = load(file);
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(d->skipped().empty()) << file << ": " << d->skipped();
+        ASSERT_TRUE(d->slots()[0].dark);
+        EXPECT_NEAR(d->slots()[0].dark->g, third, 1e-6) << file;
+        EXPECT_FALSE(d->slots()[2].dark);
+        Skeleton s(d);
+        EXPECT_NEAR(s.slots()[0].dark.b, 0x40 / 255.0f, 1e-6) << file;
+        s.apply(*d->findAnimation("flash"), 0.5f);
+        const Color4F light = s.slots()[0].color, dark = s.slots()[0].dark;
+        EXPECT_NEAR(light.r, 0.5f, 1e-4) << file;
+        EXPECT_NEAR(light.g, 0, 1e-4) << file;
+        EXPECT_NEAR(light.b, 0.5f, 1e-4) << file;
+        EXPECT_NEAR(light.a, 0.5f, 1e-4) << file;
+        EXPECT_NEAR(dark.r, 0.5f, 1e-4) << file;
+        EXPECT_NEAR(dark.g, 0.5f, 1e-4) << file;
+        EXPECT_NEAR(dark.b, 0.5f, 1e-4) << file;
+        s.setSlotsToSetupPose();
+        EXPECT_NEAR(s.slots()[0].dark.g, third, 1e-6) << file;
+    }
+    // rgb2 keys the light rgb and the dark colour, not the light alpha.
+    const auto d = load("tint-4.2.json");
+    ASSERT_TRUE(d);
+    Skeleton s(d);
+    s.apply(*d->findAnimation("flash"), 0.25f);  // before its first key: the setup colours
+    EXPECT_NEAR(s.slots()[1].color.r, 1, 1e-4);
+    EXPECT_NEAR(s.slots()[1].dark.r, 0, 1e-4);
+    s.apply(*d->findAnimation("flash"), 0.75f);
+    EXPECT_NEAR(s.slots()[1].color.r, 0, 1e-4);
+    EXPECT_NEAR(s.slots()[1].color.g, 1, 1e-4);
+    EXPECT_NEAR(s.slots()[1].color.a, 128 / 255.0f, 1e-4);
+    EXPECT_NEAR(s.slots()[1].dark.r, 1, 1e-4);
+}
+
+// ---------------------------------------------------------------------------------------
 // Events
 // ---------------------------------------------------------------------------------------
 

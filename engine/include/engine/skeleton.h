@@ -16,8 +16,9 @@
 // sequence, IK, transform, path, physics and event timelines; linear/stepped/Bezier curves in
 // the three spellings, Bezier segments sampled at ten steps of their parameter and read
 // piecewise linearly, as the format's editors play them. Not supported (skipped, listed
-// in one log line per file): the dark colour of two-colour tinting, mixing between
-// animations (a new animation on a track takes over at once).
+// in one log line per file): mixing between animations (a new animation on a track takes
+// over at once). Two-colour tint is read and posed (SlotPose::dark) but drawn with the
+// light colour alone until the renderer has a two-colour shader.
 //
 // Faults in a file (a bone without a name, a mesh naming a missing bone, ...) are logged
 // one line per kind per file per run (engine/log_quote.h), with a count.
@@ -126,6 +127,9 @@ struct SlotData {
     Color4F color;           // 0..1, straight alpha
     std::string attachment;  // attachment key shown in the setup pose; empty = none
     SlotBlend blend = SlotBlend::Normal;
+    // Two-colour tint: the colour the picture's dark parts take (alpha unused); none =
+    // the slot tints with `color` alone.
+    std::optional<Color4F> dark;
 };
 
 // A picture sequence: frame i shows the region `path` followed by the number start + i,
@@ -305,11 +309,12 @@ struct BoneTimeline {
     KeyedValues keys;  // one channel, or x and y for Translate/Scale/Shear
 };
 
-enum class ColorChannels : uint8_t { Rgba, Rgb, Alpha };
+// Rgba2 and Rgb2 key the light colour (4 or 3 channels) then the dark one (3).
+enum class ColorChannels : uint8_t { Rgba, Rgb, Alpha, Rgba2, Rgb2 };
 struct SlotColorTimeline {
     int slot = 0;
     ColorChannels channels = ColorChannels::Rgba;
-    KeyedValues keys;  // 4, 3 or 1 channels in 0..1
+    KeyedValues keys;  // 4, 3, 1, 7 or 6 channels in 0..1
 };
 
 struct AttachmentTimeline {
@@ -511,6 +516,7 @@ struct PhysicsPose {
 
 struct SlotPose {
     Color4F color;
+    Color4F dark{0, 0, 0, 1};  // the two-colour tint's dark colour (slots with one: SlotData::dark)
     std::string attachment;  // current key; empty = none
     int attachmentIndex = -1;  // into SkeletonData::attachments(); -1 = none or unknown
     int sequenceIndex = -1;    // frame of the attachment's sequence; -1 = its setup frame
@@ -732,6 +738,8 @@ public:
     // Key of the slot's current attachment; empty when none; nullopt for an unknown slot.
     std::optional<std::string> slotAttachment(const std::string& slot) const;
     std::optional<Color4F> slotColor(const std::string& slot) const;
+    // The slot's posed dark colour; nullopt for an unknown slot or one without two-colour tint.
+    std::optional<Color4F> slotDarkColor(const std::string& slot) const;
     const Skeleton* skeleton() const { return skeleton_.get(); }
     const Atlas* atlas() const { return atlas_ ? &*atlas_ : nullptr; }
     // Quads the last draw submitted.
