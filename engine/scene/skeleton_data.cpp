@@ -1449,6 +1449,48 @@ private:
     std::vector<Link> links_;
 };
 
+namespace {
+
+// A slot list that names slots with folders ("body/arm") while the skins or animations
+// name them without ("arm") cannot be matched up by any documented rule. The first such
+// pair, or nullopt.
+std::optional<std::pair<std::string, std::string>> folderNamedSlots(const json& root) {
+    const json* slots = member(root, "slots");
+    if (!slots || !slots->is_array()) return std::nullopt;
+    std::set<std::string> names;
+    std::map<std::string, std::string> byLastPart;
+    for (const json& s : *slots) {
+        const std::string name = str(s, "name");
+        names.insert(name);
+        const size_t slash = name.rfind('/');
+        if (slash != std::string::npos) byLastPart.emplace(name.substr(slash + 1), name);
+    }
+    if (byLastPart.empty()) return std::nullopt;
+    std::optional<std::pair<std::string, std::string>> found;
+    auto check = [&](const json& bySlot) {
+        if (found || !bySlot.is_object()) return;
+        for (auto it = bySlot.begin(); it != bySlot.end() && !found; ++it) {
+            if (names.count(it.key())) continue;
+            const auto m = byLastPart.find(it.key());
+            if (m != byLastPart.end()) found = std::make_pair(m->second, it.key());
+        }
+    };
+    if (const json* skins = member(root, "skins")) {
+        if (skins->is_array()) {
+            for (const json& sk : *skins)
+                if (const json* a = member(sk, "attachments")) check(*a);
+        } else if (skins->is_object()) {
+            for (auto it = skins->begin(); it != skins->end(); ++it) check(it.value());
+        }
+    }
+    if (const json* anims = member(root, "animations"); anims && anims->is_object())
+        for (auto it = anims->begin(); it != anims->end(); ++it)
+            if (const json* s = member(it.value(), "slots")) check(*s);
+    return found;
+}
+
+}  // namespace
+
 std::unique_ptr<SkeletonData> SkeletonData::parse(std::string_view text, float scale,
                                                   const std::string& what) {
     if (!std::isfinite(scale)) scale = 1;
@@ -1462,6 +1504,12 @@ std::unique_ptr<SkeletonData> SkeletonData::parse(std::string_view text, float s
     json root = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (root.is_discarded() || !root.is_object()) {
         ENG_LOGW("skeleton '%s': not a JSON object; nothing is loaded", what.c_str());
+        return nullptr;
+    }
+    if (const auto folders = folderNamedSlots(root)) {
+        ENG_LOGW("skeleton '%s': slot %s is named with its folder in the slot list but %s in skins or animations, "
+                 "which no rule matches up; nothing is loaded",
+                 what.c_str(), logQuote(folders->first, 60).c_str(), logQuote(folders->second, 60).c_str());
         return nullptr;
     }
     auto data = std::make_unique<SkeletonData>();

@@ -361,6 +361,26 @@ TEST(SkeletonTint, DarkColoursAndTheirKeys) {
     EXPECT_NEAR(s.slots()[1].dark.r, 1, 1e-4);
 }
 
+// folders-4.2.json names its slots "body/torso" and "body/arm" in the slot list and
+// "torso" and "arm" in its skin and animation; folders-matched-4.2.json uses the full
+// names throughout.
+TEST(SkeletonFolders, SlotNamesThatDoNotMatchUpRefuseTheFile) {
+    {
+        LogCapture log;
+        EXPECT_FALSE(SkeletonData::parse(fixture("folders-4.2.json"), 1, "folders-4.2.json"));
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.count("named with its folder"), 1u);
+        EXPECT_EQ(log.count("'body/arm'"), 1u);  // the first found (keys read in name order)
+    }
+    LogCapture log;
+    const auto d = load("folders-matched-4.2.json");
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(log.lines().empty());
+    ASSERT_EQ(d->skins().size(), 1u);
+    EXPECT_GE(d->skins()[0].find(d->findSlot("body/arm"), "arm"), 0);
+    EXPECT_EQ(d->findAnimation("wave")->colors.size(), 1u);
+}
+
 // ---------------------------------------------------------------------------------------
 // Events
 // ---------------------------------------------------------------------------------------
