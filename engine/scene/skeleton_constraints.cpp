@@ -150,6 +150,81 @@ void Skeleton::updateApplied(size_t i) {
     bone.applied = l;
 }
 
+// Two bones under a parent scaled unevenly (sx != sy): the parent turned by r maps its
+// own space onto the frame by R(r) diag(sx, sy), so the target at distance `reach` and
+// angle `toTarget` is, in the parent's unscaled space, q(phi) = (reach cos phi / sx,
+// reach sin phi / sy) with r = toTarget - phi. The child reaches it where q(phi) is
+// `childLength` from the child's joint: those phi are found by sampling and halving, the
+// one bending the way asked is taken (else the nearest approach). Rotations in degrees.
+static void unevenTwoBone(double sx, double sy, const BoneLocal& child, double childLength, double toTarget,
+                          double reach, int bendDirection, double& parentRot, double& childRot) {
+    const double cx = child.x, cy = child.y;
+    auto qAt = [&](double phi, double& qx, double& qy) {
+        qx = reach * std::cos(phi) / sx;
+        qy = reach * std::sin(phi) / sy;
+    };
+    auto gap = [&](double phi) {
+        double qx, qy;
+        qAt(phi, qx, qy);
+        return std::hypot(qx - cx, qy - cy) - childLength;
+    };
+    auto bendOf = [&](double phi) {
+        double qx, qy;
+        qAt(phi, qx, qy);
+        return cx * (qy - cy) - cy * (qx - cx) >= 0 ? 1 : -1;
+    };
+    constexpr int kSamples = 72;
+    double best = 0, bestGap = INFINITY, chosen = NAN, other = NAN;
+    double prevPhi = -kPi, prevGap = gap(prevPhi);
+    for (int k = 1; k <= kSamples; ++k) {
+        const double phi = -kPi + 2 * kPi * k / kSamples, g = gap(phi);
+        if (std::fabs(g) < bestGap) {
+            bestGap = std::fabs(g);
+            best = phi;
+        }
+        if ((prevGap <= 0) != (g <= 0)) {
+            double lo = prevPhi, hi = phi, glo = prevGap;
+            for (int i = 0; i < 40; ++i) {
+                const double mid = (lo + hi) / 2, gm = gap(mid);
+                if ((gm <= 0) == (glo <= 0)) {
+                    lo = mid;
+                    glo = gm;
+                } else {
+                    hi = mid;
+                }
+            }
+            const double root = (lo + hi) / 2;
+            if (bendOf(root) == bendDirection) {
+                if (std::isnan(chosen)) chosen = root;
+            } else if (std::isnan(other)) {
+                other = root;
+            }
+        }
+        prevPhi = phi;
+        prevGap = g;
+    }
+    double phi = !std::isnan(chosen) ? chosen : !std::isnan(other) ? other : best;
+    if (std::isnan(chosen) && std::isnan(other)) {
+        // No reach: refine the nearest approach between its neighbouring samples.
+        double lo = phi - 2 * kPi / kSamples, hi = phi + 2 * kPi / kSamples;
+        for (int i = 0; i < 40; ++i) {
+            const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+            if (std::fabs(gap(m1)) < std::fabs(gap(m2))) hi = m2;
+            else lo = m1;
+        }
+        phi = (lo + hi) / 2;
+    }
+    parentRot = (toTarget - phi) * kRadToDeg;
+    double qx, qy;
+    qAt(phi, qx, qy);
+    double vx = qx - cx, vy = qy - cy;
+    if (child.scaleX < 0) {
+        vx = -vx;
+        vy = -vy;
+    }
+    childRot = std::atan2(vy, vx) * kRadToDeg - child.shearX;
+}
+
 void Skeleton::applyIk(size_t index) {
     const IkConstraintData& c = data_->ikConstraints()[index];
     const IkPose& pose = ik_[index];
@@ -214,26 +289,33 @@ void Skeleton::applyIk(size_t index) {
         const double e = dist - (full - soft);
         if (e > 0) reach = e >= 2 * soft ? full : full - soft + e - e * e / (4 * soft);
     }
-    const double cosC = std::clamp((reach * reach - l1 * l1 - l2 * l2) / (2 * l1 * l2), -1.0, 1.0);
-    // A turn counter-clockwise in the parent is clockwise in its frame when it mirrors.
-    const double bend = pose.bendDirection * (psx * psy < 0 ? -1.0 : 1.0);
-    const double t2 = std::acos(cosC) * bend;
-    const double phi1 = std::atan2(dy, dx) - std::atan2(l2 * std::sin(t2), l1 + l2 * std::cos(t2));
-    const double phi2 = phi1 + t2;
-    // Parent: its turn brings the joint onto phi1.
-    const double parentRot = (phi1 - std::atan2(jy, jx)) * kRadToDeg;
+    double parentRot, childRot;
+    const bool evenScale = std::fabs(std::fabs(psx) - std::fabs(psy)) <= 1e-5 * std::max(std::fabs(psx), std::fabs(psy));
+    if (evenScale) {
+        const double cosC = std::clamp((reach * reach - l1 * l1 - l2 * l2) / (2 * l1 * l2), -1.0, 1.0);
+        // A turn counter-clockwise in the parent is clockwise in its frame when it mirrors.
+        const double bend = pose.bendDirection * (psx * psy < 0 ? -1.0 : 1.0);
+        const double t2 = std::acos(cosC) * bend;
+        const double phi1 = std::atan2(dy, dx) - std::atan2(l2 * std::sin(t2), l1 + l2 * std::cos(t2));
+        const double phi2 = phi1 + t2;
+        // Parent: its turn brings the joint onto phi1.
+        parentRot = (phi1 - std::atan2(jy, jx)) * kRadToDeg;
+        // Child: its bone along phi2, seen from the solved parent's space.
+        const double rel = phi2 - parentRot * kDegToRad;
+        double ux = std::cos(rel) / psx, uy = std::sin(rel) / psy;
+        if (ca.scaleX < 0) {
+            ux = -ux;
+            uy = -uy;
+        }
+        childRot = std::atan2(uy, ux) * kRadToDeg - ca.shearX;
+    } else {
+        unevenTwoBone(psx, psy, ca, std::fabs(double(ca.scaleX)) * bd[ci].length, std::atan2(dy, dx), reach,
+                      pose.bendDirection, parentRot, childRot);
+    }
     BoneLocal po = pa;
     po.rotation = fin(pa.rotation + wrap180(parentRot - pa.rotation) * mix);
     po.shearX = 0;
     po.shearY = 0;
-    // Child: its bone along phi2, seen from the solved parent's space.
-    const double rel = phi2 - parentRot * kDegToRad;
-    double ux = std::cos(rel) / (psx != 0 ? psx : 1), uy = std::sin(rel) / (psy != 0 ? psy : 1);
-    if (ca.scaleX < 0) {
-        ux = -ux;
-        uy = -uy;
-    }
-    const double childRot = std::atan2(uy, ux) * kRadToDeg - ca.shearX;
     if (stretchBy != 1) {
         po.scaleX = fin(po.scaleX * stretchBy);
         if (c.uniform) po.scaleY = fin(po.scaleY * stretchBy);

@@ -122,6 +122,13 @@ TEST(SkeletonIk, TwoBoneChainsAndOneBoneAims) {
         expectWorld(world(*posed(d, "near"), "arm"), rotScale(90, 0.4, 1, 0, -20), std::string(file) + " aim near");
         // "follow" runs after "leg": it copies the solved shin (90), not the setup one (0).
         expectWorld(world(*posed(d, "reach"), "copy"), rotScale(90, 1, 1, 50, 0), std::string(file) + " order");
+        // The thigh scaled (1, 2): the shin's reach depends on its direction in the thigh,
+        // the tip still lands on the goal (10, 10), the knee on the same (clockwise) side.
+        const auto squash = posed(d, "squash");
+        EXPECT_NEAR(world(*squash, "foot").worldX, 10, 1e-3) << file;
+        EXPECT_NEAR(world(*squash, "foot").worldY, 10, 1e-3) << file;
+        const BoneWorld& knee = world(*squash, "shin");
+        EXPECT_LT(10 * knee.worldY - 10 * knee.worldX, 0) << file;
     }
 }
 
