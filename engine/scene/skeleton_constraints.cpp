@@ -78,7 +78,29 @@ static M2 parentFrame(const std::vector<BonePose>& bones, const BoneData& data) 
     return p;
 }
 
+void Skeleton::updateActive() {
+    const auto& order = data_->constraintOrder();
+    active_.assign(order.size(), 1);
+    for (size_t k = 0; k < order.size(); ++k) {
+        const size_t c = size_t(order[k].index);
+        bool required = false;
+        switch (order[k].kind) {
+            case ConstraintKind::Ik: required = data_->ikConstraints()[c].skinRequired; break;
+            case ConstraintKind::Transform: required = data_->transformConstraints()[c].skinRequired; break;
+            case ConstraintKind::Path: required = data_->pathConstraints()[c].skinRequired; break;
+            case ConstraintKind::Physics: required = data_->physicsConstraints()[c].skinRequired; break;
+        }
+        if (!required) continue;
+        bool listed = false;
+        if (skin_ >= 0)
+            for (const ConstraintRef& r : data_->skins()[size_t(skin_)].constraints)
+                listed = listed || (r.kind == order[k].kind && size_t(r.index) == c);
+        active_[k] = listed;
+    }
+}
+
 void Skeleton::prepareConstraints() {
+    updateActive();
     const auto& bd = data_->bones();
     const auto& order = data_->constraintOrder();
     after_.assign(order.size(), {});

@@ -183,6 +183,7 @@ public:
         if (const json* c = member(root, "path")) readPaths(*c);
         if (const json* c = member(root, "physics")) readPhysics(*c);
         orderConstraints();
+        resolveSkinConstraints();
         if (const json* e = member(root, "events")) readEvents(*e);
         if (const json* a = member(root, "animations")) readAnimations(*a);
         finish();
@@ -251,6 +252,7 @@ private:
                 continue;
             }
             ik.order = int(num(c, "order", 0));
+            ik.skinRequired = boolean(c, "skin", false);
             ik.mix = num(c, "mix", 1);
             ik.softness = num(c, "softness", 0) * scale_;
             ik.bendDirection = boolean(c, "bendPositive", true) ? 1 : -1;
@@ -275,6 +277,7 @@ private:
                                  t.bones, t.target))
                 continue;
             t.order = int(num(c, "order", 0));
+            t.skinRequired = boolean(c, "skin", false);
             if (v4_ || has(c, "mixRotate") || has(c, "mixX")) {
                 t.mixRotate = num(c, "mixRotate", 1);
                 t.mixX = num(c, "mixX", 1);
@@ -324,6 +327,7 @@ private:
                 continue;
             }
             p.order = int(num(c, "order", 0));
+            p.skinRequired = boolean(c, "skin", false);
             const std::string position = str(c, "positionMode", "percent");
             const std::string spacing = str(c, "spacingMode", "length");
             const std::string rotate = str(c, "rotateMode", "tangent");
@@ -366,6 +370,7 @@ private:
                 continue;
             }
             p.order = int(num(c, "order", 0));
+            p.skinRequired = boolean(c, "skin", false);
             p.x = num(c, "x", 0);
             p.y = num(c, "y", 0);
             p.rotate = num(c, "rotate", 0);
@@ -384,6 +389,23 @@ private:
             p.mix = num(c, "mix", 1);
             d_.physicsIndex_.emplace(p.name, int(d_.physics_.size()));
             d_.physics_.push_back(std::move(p));
+        }
+    }
+
+    void resolveSkinConstraints() {
+        for (const SkinConstraint& sc : skinConstraints_) {
+            ConstraintRef ref;
+            int index = -1;
+            if (sc.kind == std::string("ik")) ref.kind = ConstraintKind::Ik, index = d_.findIk(sc.name);
+            else if (sc.kind == std::string("transform")) ref.kind = ConstraintKind::Transform, index = d_.findTransform(sc.name);
+            else if (sc.kind == std::string("path")) ref.kind = ConstraintKind::Path, index = d_.findPath(sc.name);
+            else ref.kind = ConstraintKind::Physics, index = d_.findPhysics(sc.name);
+            if (index < 0) {
+                fault("a skin names a missing constraint", q(d_.skins_[size_t(sc.skin)].name) + " (" + q(sc.name) + ")");
+                continue;
+            }
+            ref.index = index;
+            d_.skins_[size_t(sc.skin)].constraints.push_back(ref);
         }
     }
 
@@ -571,6 +593,14 @@ private:
                 if (name.empty()) continue;
                 if (const json* a = member(s, "attachments")) readSkin(name, *a);
                 else readSkin(name, json::object());
+                // The constraints only this skin turns on, resolved once they are read.
+                const int skin = d_.findSkin(name);
+                for (const char* kind : {"ik", "transform", "path", "physics"}) {
+                    const json* list = member(s, kind);
+                    if (skin < 0 || !list || !list->is_array()) continue;
+                    for (const json& c : *list)
+                        if (c.is_string()) skinConstraints_.push_back({skin, kind, c.get<std::string>()});
+                }
             }
         }
     }
@@ -1447,6 +1477,12 @@ private:
     std::set<std::string> droppedBones_, droppedSlots_;
     std::vector<int> fileBones_;  // the file's bone list -> bones_ index (-1: skipped)
     std::vector<Link> links_;
+    struct SkinConstraint {
+        int skin;
+        const char* kind;
+        std::string name;
+    };
+    std::vector<SkinConstraint> skinConstraints_;
 };
 
 namespace {

@@ -228,6 +228,7 @@ bool Skeleton::setSkin(const std::string& name) {
         ok = skin >= 0;
     }
     skin_ = skin;
+    updateActive();
     for (size_t i = 0; i < slots_.size(); ++i)
         slots_[i].attachmentIndex = findAttachment(static_cast<int>(i), slots_[i].attachment);
     return ok;
@@ -501,6 +502,7 @@ void Skeleton::updateWorldTransform() {
         ~ConsumeTime() { t = 0; }
     } consume{physicsTime_};
     for (size_t k = 0; k < order.size(); ++k) {
+        if (!active_[k]) continue;
         switch (order[k].kind) {
             case ConstraintKind::Ik: applyIk(size_t(order[k].index)); break;
             case ConstraintKind::Transform: applyTransform(size_t(order[k].index)); break;

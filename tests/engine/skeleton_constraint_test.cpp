@@ -170,6 +170,24 @@ TEST(SkeletonIk, ConstraintOrderAndResetToSetup) {
     EXPECT_FLOAT_EQ(s.ikPoses()[0].mix, 1);
 }
 
+// skinned-4.2.json: "point" aims the arm up at (0, 10) but only with the skin "armed",
+// which lists it; "ghost" is listed by no skin; "broken" lists a missing constraint.
+TEST(SkeletonIk, SkinRequiredConstraintsApplyWithTheirSkin) {
+    LogCapture log;
+    const auto d = load("skinned-4.2.json");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(log.count("a skin names a missing constraint"), 1u);
+    Skeleton s(d);
+    s.updateWorldTransform();
+    expectWorld(world(s, "arm"), rotScale(0, 1, 1, 0, 0), "no skin");
+    ASSERT_TRUE(s.setSkin("armed"));
+    s.updateWorldTransform();
+    expectWorld(world(s, "arm"), rotScale(90, 1, 1, 0, 0), "armed");
+    ASSERT_TRUE(s.setSkin("broken"));
+    s.updateWorldTransform();
+    expectWorld(world(s, "arm"), rotScale(0, 1, 1, 0, 0), "another skin");
+}
+
 // ---------------------------------------------------------------------------------------
 // Transform constraints
 // ---------------------------------------------------------------------------------------

@@ -187,9 +187,16 @@ struct AttachmentData {
     std::vector<float> lengths;
 };
 
+enum class ConstraintKind : uint8_t { Ik, Transform, Path, Physics };
+struct ConstraintRef {
+    ConstraintKind kind = ConstraintKind::Ik;
+    int index = 0;  // into the kind's list
+};
+
 struct SkinData {
     std::string name;
     std::map<std::pair<int, std::string>, int> attachments;  // (slot, key) -> attachment
+    std::vector<ConstraintRef> constraints;  // the skin-required constraints it turns on
     int find(int slot, const std::string& key) const;        // -1 when absent
 };
 
@@ -198,7 +205,8 @@ struct SkinData {
 // cosines. `mix` blends from the animated rotation (0) to the solved one (1).
 struct IkConstraintData {
     std::string name;
-    int order = 0;           // update order among all constraints (lower first)
+    int order = 0;
+    bool skinRequired = false;  // applies only while a skin that lists it is set           // update order among all constraints (lower first)
     std::vector<int> bones;  // one bone, or a parent then its child
     int target = 0;
     float mix = 1;
@@ -216,6 +224,7 @@ struct IkConstraintData {
 struct TransformConstraintData {
     std::string name;
     int order = 0;
+    bool skinRequired = false;  // applies only while a skin that lists it is set
     std::vector<int> bones;
     int target = 0;
     float mixRotate = 1, mixX = 1, mixY = 1, mixScaleX = 1, mixScaleY = 1, mixShearY = 1;
@@ -235,6 +244,7 @@ enum class PathRotateMode : uint8_t { Tangent, Chain, ChainScale };
 struct PathConstraintData {
     std::string name;
     int order = 0;
+    bool skinRequired = false;  // applies only while a skin that lists it is set
     std::vector<int> bones;
     int targetSlot = 0;
     PathPositionMode positionMode = PathPositionMode::Percent;
@@ -254,17 +264,13 @@ struct PathConstraintData {
 struct PhysicsConstraintData {
     std::string name;
     int order = 0;
+    bool skinRequired = false;  // applies only while a skin that lists it is set
     int bone = 0;
     float x = 0, y = 0, rotate = 0, scaleX = 0, shearX = 0;
     float limit = 5000, step = 1.0f / 60;
     float inertia = 1, strength = 100, damping = 1, massInverse = 1, wind = 0, gravity = 0, mix = 1;
 };
 
-enum class ConstraintKind : uint8_t { Ik, Transform, Path, Physics };
-struct ConstraintRef {
-    ConstraintKind kind = ConstraintKind::Ik;
-    int index = 0;  // into the kind's list
-};
 
 // An event the animations can fire, with its default values.
 struct EventData {
@@ -611,6 +617,8 @@ private:
     // Per entry of the constraint order: the bones to recompute after it (below the bones
     // it moved, not moved by it), ascending.
     std::vector<std::vector<int>> after_;
+    std::vector<char> active_;  // per entry of the constraint order: applied (skin-required ones only with their skin)
+    void updateActive();
     std::vector<int> drawOrder_;
     int skin_ = -1;
 };
