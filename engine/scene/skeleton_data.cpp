@@ -387,6 +387,10 @@ private:
             p.wind = num(c, "wind", 0);
             p.gravity = num(c, "gravity", 0);
             p.mix = num(c, "mix", 1);
+            const char* globals[] = {"inertiaGlobal", "strengthGlobal", "dampingGlobal", "massGlobal",
+                                     "windGlobal",    "gravityGlobal",  "mixGlobal"};
+            for (int bit = 0; bit < 7; ++bit)
+                if (boolean(c, globals[bit], false)) p.global = uint8_t(p.global | (1 << bit));
             d_.physicsIndex_.emplace(p.name, int(d_.physics_.size()));
             d_.physics_.push_back(std::move(p));
         }

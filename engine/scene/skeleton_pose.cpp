@@ -337,9 +337,9 @@ void Skeleton::apply(const AnimationData& anim, float time) {
         const bool before = time < tl.keys.times.front();
         const float v = before ? 0 : tl.keys.sample(0, time);
         for (size_t i = 0; i < physics_.size(); ++i) {
-            if (tl.constraint >= 0 && size_t(tl.constraint) != i) continue;
-            PhysicsPose& p = physics_[i];
             const PhysicsConstraintData& c = phData[i];
+            if (tl.constraint >= 0 ? size_t(tl.constraint) != i : !(c.global & (1 << int(tl.property)))) continue;
+            PhysicsPose& p = physics_[i];
             switch (tl.property) {
                 case PhysicsProperty::Inertia: p.inertia = before ? c.inertia : v; break;
                 case PhysicsProperty::Strength: p.strength = before ? c.strength : v; break;

@@ -323,11 +323,15 @@ TEST(SkeletonPhysics, FixedStepsWhateverTheFrameRateAndRest) {
 
 TEST(SkeletonPhysics, ResetsAndMixKeys) {
     assets::setRoots({skeletonDir()});
-    // Mix 0 for the first second: the tail stands where it is animated, its physics run
-    // unseen; mix 1 after it shows them; the reset key at 2 s starts it again from rest.
+    // "still" keys the mix of every physics constraint that takes the global mix (the
+    // tail, not the hair): 0 for the first second, so the tail stands where it is
+    // animated while its physics run unseen; 1 after it shows them; the reset key at 2 s
+    // starts it again from rest.
     PhysicsRun p("still");
     p.run(0.5, 60);
     EXPECT_NEAR(p.node->boneWorld("tail")->worldY, 0, 1e-6);
+    EXPECT_EQ(p.node->skeleton()->physicsPoses()[0].mix, 1);  // the hair's own
+    EXPECT_EQ(p.node->skeleton()->physicsPoses()[1].mix, 0);
     p.run(0.75, 60);  // 1.25 s
     EXPECT_LT(p.node->boneWorld("tail")->worldY, -0.1f);
     p.run(0.75, 60);  // 2.0 s: the reset

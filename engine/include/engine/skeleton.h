@@ -269,6 +269,9 @@ struct PhysicsConstraintData {
     float x = 0, y = 0, rotate = 0, scaleX = 0, shearX = 0;
     float limit = 5000, step = 1.0f / 60;
     float inertia = 1, strength = 100, damping = 1, massInverse = 1, wind = 0, gravity = 0, mix = 1;
+    // Per PhysicsProperty (bit 1 << property): the timelines for every physics constraint
+    // (named "") set this one's value too.
+    uint8_t global = 0;
 };
 
 
@@ -370,7 +373,7 @@ struct IkTimeline {
 
 enum class PhysicsProperty : uint8_t { Inertia, Strength, Damping, Mass, Wind, Gravity, Mix };
 struct PhysicsTimeline {
-    int constraint = -1;  // -1: every physics constraint
+    int constraint = -1;  // -1: every physics constraint whose `global` has the property
     PhysicsProperty property = PhysicsProperty::Mix;
     KeyedValues keys;  // 1 channel (mass keys hold the inverse of the mass)
 };
