@@ -494,30 +494,15 @@ bool Skeleton::meshVertices(int slot, std::vector<Vec2>& out) const {
     return true;
 }
 
-void Skeleton::updateWorldTransform() {
-    for (size_t i = 0; i < bones_.size(); ++i) computeWorld(i, bones_[i]);
-    const auto& order = data_->constraintOrder();
-    struct ConsumeTime {
-        double& t;
-        ~ConsumeTime() { t = 0; }
-    } consume{physicsTime_};
-    for (size_t k = 0; k < order.size(); ++k) {
-        if (!active_[k]) continue;
-        switch (order[k].kind) {
-            case ConstraintKind::Ik: applyIk(size_t(order[k].index)); break;
-            case ConstraintKind::Transform: applyTransform(size_t(order[k].index)); break;
-            case ConstraintKind::Path: applyPath(size_t(order[k].index)); break;
-            case ConstraintKind::Physics: applyPhysics(size_t(order[k].index)); break;
-        }
-        for (const int b : after_[k]) computeWorld(size_t(b), bones_[size_t(b)]);
-    }
-}
-
-void Skeleton::computeWorld(size_t i, const BoneLocal& local) {
-    BonePose& bone = bones_[i];
-    bone.applied = local;
-    const BoneLocal& p = bone.applied;
-    const BoneData& data = data_->bones()[i];
+// The world transform of bone i from `local` (kept as its applied values) and its
+// parent's world transform. Inlined into the per-frame loop over every bone.
+// Without constraints (`keep` false) nothing reads the applied values: they are not kept.
+template <bool keep = true>
+[[gnu::always_inline]] static inline void boneWorld(std::vector<BonePose>& bones, const BoneData& data, size_t i,
+                                                    const BoneLocal& local) {
+    BonePose& bone = bones[i];
+    if (keep) bone.applied = local;
+    const BoneLocal& p = local;
     {
         const double rot = p.rotation, sx = p.scaleX, sy = p.scaleY;
         const double rx = (rot + p.shearX) * kDegToRad, ry = (rot + 90.0 + p.shearY) * kDegToRad;
@@ -528,7 +513,7 @@ void Skeleton::computeWorld(size_t i, const BoneLocal& local) {
             a = la; b = lb; c = lc; d = ld;
             wx = p.x; wy = p.y;
         } else {
-            const BoneWorld& pw = bones_[size_t(data.parent)].world;
+            const BoneWorld& pw = bones[size_t(data.parent)].world;
             double pa = pw.a, pb = pw.b, pc = pw.c, pd = pw.d;
             wx = pa * p.x + pb * p.y + pw.worldX;
             wy = pc * p.x + pd * p.y + pw.worldY;
@@ -594,6 +579,33 @@ void Skeleton::computeWorld(size_t i, const BoneLocal& local) {
             return std::isfinite(v) ? static_cast<float>(std::clamp(v, -3.4e38, 3.4e38)) : 0.0f;
         };
         bone.world = {f(a), f(b), f(c), f(d), f(wx), f(wy)};
+    }
+}
+
+void Skeleton::computeWorld(size_t i, const BoneLocal& local) { boneWorld(bones_, data_->bones()[i], i, local); }
+
+void Skeleton::updateWorldTransform() {
+    const BoneData* bd = data_->bones().data();
+    const auto& order = data_->constraintOrder();
+    if (order.empty()) {
+        for (size_t i = 0; i < bones_.size(); ++i) boneWorld<false>(bones_, bd[i], i, bones_[i]);
+        physicsTime_ = 0;
+        return;
+    }
+    for (size_t i = 0; i < bones_.size(); ++i) boneWorld(bones_, bd[i], i, bones_[i]);
+    struct ConsumeTime {
+        double& t;
+        ~ConsumeTime() { t = 0; }
+    } consume{physicsTime_};
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (!active_[k]) continue;
+        switch (order[k].kind) {
+            case ConstraintKind::Ik: applyIk(size_t(order[k].index)); break;
+            case ConstraintKind::Transform: applyTransform(size_t(order[k].index)); break;
+            case ConstraintKind::Path: applyPath(size_t(order[k].index)); break;
+            case ConstraintKind::Physics: applyPhysics(size_t(order[k].index)); break;
+        }
+        for (const int b : after_[k]) computeWorld(size_t(b), bones_[size_t(b)]);
     }
 }
 

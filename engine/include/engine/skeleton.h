@@ -501,7 +501,8 @@ struct BonePose : BoneLocal {
     BoneWorld world;
     // The local values the world transform was last computed from, or for a bone a
     // constraint moved in world space, the local values that give its world transform
-    // (what later constraints read as the bone's local pose).
+    // (what later constraints read as the bone's local pose). Kept only when the data
+    // has constraints.
     BoneLocal applied;
 };
 
