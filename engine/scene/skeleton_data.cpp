@@ -215,6 +215,15 @@ private:
 
     // --- constraints -------------------------------------------------------------------
 
+    // A constraint's place in the update order (whole numbers; others clamp or read 0).
+    static int orderOf(const json& c) {
+        const json* o = member(c, "order");
+        if (!o || !o->is_number()) return 0;
+        const double d = o->get<double>();
+        if (!(d == d)) return 0;
+        return int(std::clamp(d, -1e9, 1e9));
+    }
+
     // The bones and target of a constraint; false (one fault) when one is missing.
     bool constraintBones(const json& c, const char* kind, const std::string& name, std::vector<int>& bones, int& target) {
         const json* list = member(c, "bones");
@@ -251,7 +260,7 @@ private:
                 fault("an IK constraint is not one bone or a parent and its child and is skipped", q(ik.name));
                 continue;
             }
-            ik.order = int(num(c, "order", 0));
+            ik.order = orderOf(c);
             ik.skinRequired = boolean(c, "skin", false);
             ik.mix = num(c, "mix", 1);
             ik.softness = num(c, "softness", 0) * scale_;
@@ -276,7 +285,7 @@ private:
             if (!constraintBones(c, "a transform constraint names a missing bone or target and is skipped", t.name,
                                  t.bones, t.target))
                 continue;
-            t.order = int(num(c, "order", 0));
+            t.order = orderOf(c);
             t.skinRequired = boolean(c, "skin", false);
             if (v4_ || has(c, "mixRotate") || has(c, "mixX")) {
                 t.mixRotate = num(c, "mixRotate", 1);
@@ -326,7 +335,7 @@ private:
                 fault("a path constraint names a missing bone or slot and is skipped", q(p.name));
                 continue;
             }
-            p.order = int(num(c, "order", 0));
+            p.order = orderOf(c);
             p.skinRequired = boolean(c, "skin", false);
             const std::string position = str(c, "positionMode", "percent");
             const std::string spacing = str(c, "spacingMode", "length");
@@ -369,7 +378,7 @@ private:
                 fault("a physics constraint names a missing bone and is skipped", q(p.name));
                 continue;
             }
-            p.order = int(num(c, "order", 0));
+            p.order = orderOf(c);
             p.skinRequired = boolean(c, "skin", false);
             p.x = num(c, "x", 0);
             p.y = num(c, "y", 0);
