@@ -4,7 +4,10 @@
 // world transforms), and one node frame (update + draw into the null renderer). Beside it
 // a weighted-mesh rig made here (30 bones, five meshes of 300 vertices each bound to two
 // bones, 1,500 vertices, a deform on one mesh; target: a node frame within 0.3 ms on one
-// core) and the title screen's region-only character from the asset pack.
+// core) and the title screen's region-only character from the asset pack. And a
+// constrained walker made here (23 bones: two-bone IK on both legs toward keyed feet
+// targets, a six-bone spine on a path constraint of a weighted, animated path, six hair
+// bones with physics; 24 region slots; target: a node frame within 0.3 ms on one core).
 #include <unistd.h>
 
 #include <cstdio>
@@ -131,6 +134,74 @@ std::string meshRigAtlas() {
     return a;
 }
 
+// The constrained walker: legs with two-bone IK, a spine along a path, hair with physics.
+std::string walkerJson() {
+    std::string j = R"({"skeleton":{"spine":"4.2.40"},"bones":[{"name":"root"},{"name":"hips","parent":"root","y":100},)"
+                    R"({"name":"rail","parent":"root","y":100})";
+    std::string slots, skin, ik, physics;
+    auto bone = [&](const std::string& name, const std::string& parent, double x, double rot, double len) {
+        j += ",{\"name\":\"" + name + "\",\"parent\":\"" + parent + "\",\"x\":" + std::to_string(x) +
+             ",\"rotation\":" + std::to_string(rot) + ",\"length\":" + std::to_string(len) + "}";
+    };
+    auto slot = [&](const std::string& name, const std::string& b) {
+        slots += std::string(slots.empty() ? "" : ",") + "{\"name\":\"" + name + "\",\"bone\":\"" + b +
+                 "\",\"attachment\":\"r" + std::to_string(slots.size() % 4) + "\"}";
+        skin += std::string(skin.empty() ? "" : ",") + "\"" + name + "\":{";
+        for (int r = 0; r < 4; ++r)
+            skin += std::string(r ? "," : "") + "\"r" + std::to_string(r) + "\":{\"x\":8,\"width\":30,\"height\":20}";
+        skin += "}";
+    };
+    for (const char* side : {"l", "r"}) {
+        const std::string s = side;
+        bone(s + "-thigh", "hips", 0, -90, 45);
+        bone(s + "-shin", s + "-thigh", 45, 0, 45);
+        bone(s + "-foot", s + "-shin", 45, 90, 15);
+        bone(s + "-target", "root", s == "l" ? -15 : 15, 0, 0);
+        for (const char* part : {"-thigh", "-shin", "-foot"}) slot(s + part, s + part);
+        ik += std::string(ik.empty() ? "" : ",") + "{\"name\":\"" + s + "-leg\",\"bones\":[\"" + s + "-thigh\",\"" + s +
+              "-shin\"],\"target\":\"" + s + "-target\",\"bendPositive\":false,\"softness\":4}";
+    }
+    std::string spine = "\"bones\":[";
+    for (int i = 0; i < 6; ++i) {
+        bone("spine" + std::to_string(i), i ? "spine" + std::to_string(i - 1) : "hips", i ? 15 : 0, i ? 0 : 90, 15);
+        slot("spine" + std::to_string(i), "spine" + std::to_string(i));
+        spine += std::string(i ? "," : "") + "\"spine" + std::to_string(i) + "\"";
+    }
+    spine += "]";
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "hair" + std::to_string(i);
+        bone(name, i % 2 ? "hair" + std::to_string(i - 1) : "spine5", i % 2 ? 12 : 4, i % 2 ? 0 : 160 + 10 * i, 12);
+        slot(name, name);
+        physics += std::string(physics.empty() ? "" : ",") + "{\"name\":\"" + name + "\",\"bone\":\"" + name +
+                   "\",\"x\":0.5,\"y\":0.5,\"rotate\":1,\"damping\":0.85,\"gravity\":40}";
+    }
+    for (int i = 0; i < 6; ++i) slot("extra" + std::to_string(i), "hips");
+    // The path the spine follows: four points, each vertex weighted to the hips and the rail.
+    std::string path;
+    const int pts[12][2] = {{0, -10}, {0, 0}, {0, 10}, {5, 20}, {5, 30}, {5, 40},
+                            {-5, 50}, {-5, 60}, {-5, 70}, {0, 80}, {0, 90}, {0, 100}};
+    for (int v = 0; v < 12; ++v)
+        path += std::string(v ? "," : "") + "2,1," + std::to_string(pts[v][0]) + "," + std::to_string(pts[v][1]) +
+                ",0.5,2," + std::to_string(pts[v][0]) + "," + std::to_string(pts[v][1]) + ",0.5";
+    slots += ",{\"name\":\"path\",\"bone\":\"root\",\"attachment\":\"path\"}";
+    skin += ",\"path\":{\"path\":{\"type\":\"path\",\"vertexCount\":12,\"lengths\":[30,60,90],\"vertices\":[" + path + "]}}";
+    j += "],\"slots\":[" + slots + "],\"ik\":[" + ik + "],\"path\":[{\"name\":\"spine\"," + spine +
+         ",\"target\":\"path\",\"rotateMode\":\"chain\"}],\"physics\":[" + physics + "]";
+    j += ",\"skins\":[{\"name\":\"default\",\"attachments\":{" + skin + "}}]";
+    // A walk: the feet targets step, the hips bob and the rail sways.
+    auto keys = [](double a, double b) {
+        std::string k;
+        for (int i = 0; i <= 4; ++i)
+            k += std::string(i ? "," : "") + "{\"time\":" + std::to_string(i * 0.25) + ",\"x\":" +
+                 std::to_string(i % 2 ? b : a) + ",\"y\":" + std::to_string(i % 4 == 1 ? 12 : 0) + "}";
+        return k;
+    };
+    j += ",\"animations\":{\"walk\":{\"bones\":{\"l-target\":{\"translate\":[" + keys(-30, 30) +
+         "]},\"r-target\":{\"translate\":[" + keys(30, -30) + "]},\"hips\":{\"translate\":[" + keys(0, 0) +
+         "]},\"rail\":{\"rotate\":[{\"value\":-5},{\"time\":0.5,\"value\":5},{\"time\":1,\"value\":-5}]}}}}}";
+    return j;
+}
+
 void BM_ReadSkeletonJson(benchmark::State& state) {
     const std::string json = rigJson();
     for (auto _ : state) {
@@ -233,6 +304,21 @@ void BM_WeightedMeshNodeFrame(benchmark::State& state) {
     fs::remove_all(dir);
 }
 BENCHMARK(BM_WeightedMeshNodeFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_ConstrainedNodeFrame(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("skeleton-walker-bench-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "walker.json") << walkerJson();
+    std::ofstream(dir / "rig.atlas") << kAtlas;
+    eng::Image page;
+    page.width = page.height = 64;
+    page.rgba.assign(64 * 64 * 4, 200);
+    eng::image::savePng(page, (dir / "rig.png").string());
+    nodeFrames(state, {dir.string()}, "walker.json", "rig.atlas", "walk", 384, 300);
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_ConstrainedNodeFrame)->Unit(benchmark::kMicrosecond);
 
 // The title screen's character (regions only): its data from assets/, its page from the
 // generated pack.

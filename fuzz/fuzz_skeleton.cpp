@@ -1,7 +1,8 @@
 // libFuzzer target: bytes as skeleton JSON -> data -> the setup pose, every skin, and up
 // to eight animations posed at a few times (before, inside, at and past their end), with
-// world transforms, mesh vertices (deformed), sequence frames, the draw order, clipping
-// polygons cutting a triangle, and attachment corners. Looks for crashes, sanitizer
+// world transforms through every constraint (physics stepped by uneven frame times, and
+// reset), mesh vertices (deformed), sequence frames, the draw order, clipping polygons
+// cutting a triangle, bounding-box hit tests, point attachments and attachment corners. Looks for crashes, sanitizer
 // faults and unbounded work on malformed files.
 #include <cstddef>
 #include <cstdint>
@@ -29,8 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (++n > 8) break;
         for (float f : {-0.5f, 0.0f, 0.37f, 1.0f, 1.5f}) {
             s.apply(a, a.duration * f);
+            s.advancePhysics(0.013f + f * 0.05f);
             s.updateWorldTransform();
         }
+        s.advancePhysics(100);  // a stall
+        s.updateWorldTransform();
         for (const eng::BonePose& b : s.bones()) sink += b.world.a + b.world.worldY;
         std::vector<eng::Vec2> vertices;
         eng::TriangleClipper clipper;
@@ -38,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const int slot : s.drawOrder()) {
             vertices.clear();
             sink += float(s.sequenceFrameOf(slot));
+            sink += s.boxContains(slot, {1, 2}) ? 1.0f : 0.0f;
+            eng::Vec2 point;
+            float rotation = 0;
+            if (s.pointWorld(slot, point, rotation)) sink += point.x + rotation;
             if (!s.meshVertices(slot, vertices)) continue;
             for (const eng::Vec2& v : vertices) sink += v.x;
             if (clipper.setPolygon(vertices))
@@ -45,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         sink += float(clipped.size());
     }
+    s.resetPhysics();
     s.setToSetupPose();
     s.updateWorldTransform();
     for (const eng::AttachmentData& att : d->attachments()) sink += eng::regionAttachmentCorners(att, nullptr)[3].x;

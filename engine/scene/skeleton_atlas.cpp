@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string>
 
 #include "engine/numbers.h"
 #include "engine/skeleton.h"
@@ -105,6 +106,34 @@ int parseRotate(std::string_view v) {
 }  // namespace
 
 std::optional<Atlas> Atlas::parse(std::string_view text, std::string* error) {
+    if (text.size() > kMaxBytes) {
+        if (error) *error = "longer than " + std::to_string(kMaxBytes) + " bytes";
+        return std::nullopt;
+    }
+    // Every line and every value after a comma may become a value, every line without
+    // ':' a page or a region: count them first.
+    size_t values = 1, names = 0;
+    bool content = false, colon = false;
+    for (const char c : text) {
+        if (c == '\n') {
+            ++values;
+            names += content && !colon;
+            content = colon = false;
+        } else if (c == ',') {
+            ++values;
+        } else if (c == ':') {
+            colon = true;
+        } else if (c != ' ' && c != '\t' && c != '\r' && c != '\f' && c != '\v') {
+            content = true;
+        }
+    }
+    names += content && !colon;
+    if (values > kMaxValues || names > kMaxNames) {
+        if (error)
+            *error = values > kMaxValues ? "more than " + std::to_string(kMaxValues) + " values"
+                                         : "more than " + std::to_string(kMaxNames) + " pages and regions";
+        return std::nullopt;
+    }
     Atlas atlas;
     enum class Target { None, Page, Region } target = Target::None;
     bool afterBlank = true;  // the start of the file counts as after a blank line

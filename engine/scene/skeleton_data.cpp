@@ -14,6 +14,7 @@
 // can end the program, as everywhere in the engine.
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -177,11 +178,13 @@ public:
         if (const json* s = member(root, "slots")) readSlots(*s);
         if (const json* s = member(root, "skins")) readSkins(*s);
         resolveLinkedMeshes();
-        for (const char* k : {"ik", "transform", "path", "physics"}) {
-            const json* c = member(root, k);
-            if (c && c->is_array() && !c->empty())
-                skip(std::string(k) + " constraint", static_cast<int>(c->size()));
-        }
+        if (const json* c = member(root, "ik")) readIk(*c);
+        if (const json* c = member(root, "transform")) readTransforms(*c);
+        if (const json* c = member(root, "path")) readPaths(*c);
+        if (const json* c = member(root, "physics")) readPhysics(*c);
+        orderConstraints();
+        resolveSkinConstraints();
+        if (const json* e = member(root, "events")) readEvents(*e);
         if (const json* a = member(root, "animations")) readAnimations(*a);
         finish();
     }
@@ -208,6 +211,244 @@ private:
         d_.major_ = major;
         d_.minor_ = minor;
         v4_ = major >= 4;
+    }
+
+    // --- constraints -------------------------------------------------------------------
+
+    // A constraint's place in the update order (whole numbers; others clamp or read 0).
+    static int orderOf(const json& c) {
+        const json* o = member(c, "order");
+        if (!o || !o->is_number()) return 0;
+        const double d = o->get<double>();
+        if (!(d == d)) return 0;
+        return int(std::clamp(d, -1e9, 1e9));
+    }
+
+    // The bones and target of a constraint; false (one fault) when one is missing.
+    bool constraintBones(const json& c, const char* kind, const std::string& name, std::vector<int>& bones, int& target) {
+        const json* list = member(c, "bones");
+        bool ok = list && list->is_array() && !list->empty();
+        if (ok) {
+            for (const json& b : *list) {
+                const int bone = b.is_string() ? d_.findBone(b.get<std::string>()) : -1;
+                if (bone < 0) ok = false;
+                else bones.push_back(bone);
+            }
+        }
+        target = d_.findBone(str(c, "target"));
+        if (!ok || target < 0) {
+            fault(kind, q(name));
+            return false;
+        }
+        return true;
+    }
+
+    void readIk(const json& list) {
+        if (!list.is_array()) return;
+        for (const json& c : list) {
+            IkConstraintData ik;
+            ik.name = str(c, "name");
+            if (ik.name.empty() || d_.ikIndex_.count(ik.name)) {
+                fault("an IK constraint without a name of its own is skipped", q(ik.name));
+                continue;
+            }
+            if (!constraintBones(c, "an IK constraint names a missing bone or target and is skipped", ik.name, ik.bones,
+                                 ik.target))
+                continue;
+            if (ik.bones.size() > 2 ||
+                (ik.bones.size() == 2 && d_.bones_[size_t(ik.bones[1])].parent != ik.bones[0])) {
+                fault("an IK constraint is not one bone or a parent and its child and is skipped", q(ik.name));
+                continue;
+            }
+            ik.order = orderOf(c);
+            ik.skinRequired = boolean(c, "skin", false);
+            ik.mix = num(c, "mix", 1);
+            ik.softness = num(c, "softness", 0) * scale_;
+            ik.bendDirection = boolean(c, "bendPositive", true) ? 1 : -1;
+            ik.compress = boolean(c, "compress", false);
+            ik.stretch = boolean(c, "stretch", false);
+            ik.uniform = boolean(c, "uniform", false);
+            d_.ikIndex_.emplace(ik.name, int(d_.ik_.size()));
+            d_.ik_.push_back(std::move(ik));
+        }
+    }
+
+    void readTransforms(const json& list) {
+        if (!list.is_array()) return;
+        for (const json& c : list) {
+            TransformConstraintData t;
+            t.name = str(c, "name");
+            if (t.name.empty() || d_.transformIndex_.count(t.name)) {
+                fault("a transform constraint without a name of its own is skipped", q(t.name));
+                continue;
+            }
+            if (!constraintBones(c, "a transform constraint names a missing bone or target and is skipped", t.name,
+                                 t.bones, t.target))
+                continue;
+            t.order = orderOf(c);
+            t.skinRequired = boolean(c, "skin", false);
+            if (v4_ || has(c, "mixRotate") || has(c, "mixX")) {
+                t.mixRotate = num(c, "mixRotate", 1);
+                t.mixX = num(c, "mixX", 1);
+                t.mixY = num(c, "mixY", t.mixX);
+                t.mixScaleX = num(c, "mixScaleX", 1);
+                t.mixScaleY = num(c, "mixScaleY", t.mixScaleX);
+                t.mixShearY = num(c, "mixShearY", 1);
+            } else {
+                t.mixRotate = num(c, "rotateMix", 1);
+                t.mixX = t.mixY = num(c, "translateMix", 1);
+                t.mixScaleX = t.mixScaleY = num(c, "scaleMix", 1);
+                t.mixShearY = num(c, "shearMix", 1);
+            }
+            t.offsetRotation = num(c, "rotation", 0);
+            t.offsetX = num(c, "x", 0) * scale_;
+            t.offsetY = num(c, "y", 0) * scale_;
+            t.offsetScaleX = num(c, "scaleX", 0);
+            t.offsetScaleY = num(c, "scaleY", 0);
+            t.offsetShearY = num(c, "shearY", 0);
+            t.local = boolean(c, "local", false);
+            t.relative = boolean(c, "relative", false);
+            d_.transformIndex_.emplace(t.name, int(d_.transforms_.size()));
+            d_.transforms_.push_back(std::move(t));
+        }
+    }
+
+    void readPaths(const json& list) {
+        if (!list.is_array()) return;
+        for (const json& c : list) {
+            PathConstraintData p;
+            p.name = str(c, "name");
+            if (p.name.empty() || d_.pathIndex_.count(p.name)) {
+                fault("a path constraint without a name of its own is skipped", q(p.name));
+                continue;
+            }
+            const json* list = member(c, "bones");
+            bool ok = list && list->is_array() && !list->empty();
+            for (size_t i = 0; ok && i < list->size(); ++i) {
+                const json& b = (*list)[i];
+                const int bone = b.is_string() ? d_.findBone(b.get<std::string>()) : -1;
+                if (bone < 0) ok = false;
+                else p.bones.push_back(bone);
+            }
+            p.targetSlot = d_.findSlot(str(c, "target"));
+            if (!ok || p.targetSlot < 0) {
+                fault("a path constraint names a missing bone or slot and is skipped", q(p.name));
+                continue;
+            }
+            p.order = orderOf(c);
+            p.skinRequired = boolean(c, "skin", false);
+            const std::string position = str(c, "positionMode", "percent");
+            const std::string spacing = str(c, "spacingMode", "length");
+            const std::string rotate = str(c, "rotateMode", "tangent");
+            p.positionMode = position == "fixed" ? PathPositionMode::Fixed : PathPositionMode::Percent;
+            if (spacing == "fixed") p.spacingMode = PathSpacingMode::Fixed;
+            else if (spacing == "percent") p.spacingMode = PathSpacingMode::Percent;
+            else if (spacing == "proportional") p.spacingMode = PathSpacingMode::Proportional;
+            if (rotate == "chain") p.rotateMode = PathRotateMode::Chain;
+            else if (rotate == "chainScale") p.rotateMode = PathRotateMode::ChainScale;
+            p.offsetRotation = num(c, "rotation", 0);
+            p.position = num(c, "position", 0);
+            if (p.positionMode == PathPositionMode::Fixed) p.position *= scale_;
+            p.spacing = num(c, "spacing", 0);
+            if (p.spacingMode == PathSpacingMode::Length || p.spacingMode == PathSpacingMode::Fixed) p.spacing *= scale_;
+            if (v4_ || has(c, "mixRotate") || has(c, "mixX")) {
+                p.mixRotate = num(c, "mixRotate", 1);
+                p.mixX = num(c, "mixX", 1);
+                p.mixY = num(c, "mixY", p.mixX);
+            } else {
+                p.mixRotate = num(c, "rotateMix", 1);
+                p.mixX = p.mixY = num(c, "translateMix", 1);
+            }
+            d_.pathIndex_.emplace(p.name, int(d_.paths_.size()));
+            d_.paths_.push_back(std::move(p));
+        }
+    }
+
+    void readPhysics(const json& list) {
+        if (!list.is_array()) return;
+        for (const json& c : list) {
+            PhysicsConstraintData p;
+            p.name = str(c, "name");
+            if (p.name.empty() || d_.physicsIndex_.count(p.name)) {
+                fault("a physics constraint without a name of its own is skipped", q(p.name));
+                continue;
+            }
+            p.bone = d_.findBone(str(c, "bone"));
+            if (p.bone < 0) {
+                fault("a physics constraint names a missing bone and is skipped", q(p.name));
+                continue;
+            }
+            p.order = orderOf(c);
+            p.skinRequired = boolean(c, "skin", false);
+            p.x = num(c, "x", 0);
+            p.y = num(c, "y", 0);
+            p.rotate = num(c, "rotate", 0);
+            p.scaleX = num(c, "scaleX", 0);
+            p.shearX = num(c, "shearX", 0);
+            p.limit = std::max(0.0f, num(c, "limit", 5000) * scale_);
+            const float fps = num(c, "fps", 60);
+            p.step = fps >= 1 && fps <= 1000 ? 1 / fps : 1.0f / 60;
+            p.inertia = num(c, "inertia", 1);
+            p.strength = num(c, "strength", 100);
+            p.damping = num(c, "damping", 1);
+            const float mass = num(c, "mass", 1);
+            p.massInverse = mass > 0 ? 1 / mass : 1;
+            p.wind = num(c, "wind", 0);
+            p.gravity = num(c, "gravity", 0);
+            p.mix = num(c, "mix", 1);
+            const char* globals[] = {"inertiaGlobal", "strengthGlobal", "dampingGlobal", "massGlobal",
+                                     "windGlobal",    "gravityGlobal",  "mixGlobal"};
+            for (int bit = 0; bit < 7; ++bit)
+                if (boolean(c, globals[bit], false)) p.global = uint8_t(p.global | (1 << bit));
+            d_.physicsIndex_.emplace(p.name, int(d_.physics_.size()));
+            d_.physics_.push_back(std::move(p));
+        }
+    }
+
+    void resolveSkinConstraints() {
+        for (const SkinConstraint& sc : skinConstraints_) {
+            ConstraintRef ref;
+            int index = -1;
+            if (sc.kind == std::string("ik")) ref.kind = ConstraintKind::Ik, index = d_.findIk(sc.name);
+            else if (sc.kind == std::string("transform")) ref.kind = ConstraintKind::Transform, index = d_.findTransform(sc.name);
+            else if (sc.kind == std::string("path")) ref.kind = ConstraintKind::Path, index = d_.findPath(sc.name);
+            else ref.kind = ConstraintKind::Physics, index = d_.findPhysics(sc.name);
+            if (index < 0) {
+                fault("a skin names a missing constraint", q(d_.skins_[size_t(sc.skin)].name) + " (" + q(sc.name) + ")");
+                continue;
+            }
+            ref.index = index;
+            d_.skins_[size_t(sc.skin)].constraints.push_back(ref);
+        }
+    }
+
+    void orderConstraints() {
+        std::vector<std::pair<int, ConstraintRef>> all;
+        for (size_t i = 0; i < d_.ik_.size(); ++i) all.push_back({d_.ik_[i].order, {ConstraintKind::Ik, int(i)}});
+        for (size_t i = 0; i < d_.transforms_.size(); ++i)
+            all.push_back({d_.transforms_[i].order, {ConstraintKind::Transform, int(i)}});
+        for (size_t i = 0; i < d_.paths_.size(); ++i) all.push_back({d_.paths_[i].order, {ConstraintKind::Path, int(i)}});
+        for (size_t i = 0; i < d_.physics_.size(); ++i)
+            all.push_back({d_.physics_[i].order, {ConstraintKind::Physics, int(i)}});
+        std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& e : all) d_.constraintOrder_.push_back(e.second);
+    }
+
+    void readEvents(const json& events) {
+        if (!events.is_object()) return;
+        for (auto it = events.begin(); it != events.end(); ++it) {
+            const json& e = it.value();
+            EventData ev;
+            ev.name = it.key();
+            ev.intValue = int(wholeNumber(member(e, "int") ? *member(e, "int") : json(), INT_MIN, INT_MAX).value_or(0));
+            ev.floatValue = num(e, "float", 0);
+            ev.stringValue = str(e, "string");
+            ev.audio = str(e, "audio");
+            ev.volume = num(e, "volume", 1);
+            ev.balance = num(e, "balance", 0);
+            d_.eventIndex_.emplace(ev.name, int(d_.events_.size()));
+            d_.events_.push_back(std::move(ev));
+        }
     }
 
     // Bones: parents normally come first; a parent listed later is waited for, a parent
@@ -349,7 +590,7 @@ private:
             if (blend == "additive") slot.blend = SlotBlend::Additive;
             else if (blend == "multiply") slot.blend = SlotBlend::Multiply;
             else if (blend == "screen") slot.blend = SlotBlend::Screen;
-            if (has(s, "dark")) skip("dark slot colour");
+            if (const auto dark = parseHexColor(str(s, "dark"))) slot.dark = Color4F{dark->r, dark->g, dark->b, 1};
             d_.slotIndex_.emplace(slot.name, static_cast<int>(d_.slots_.size()));
             d_.slots_.push_back(std::move(slot));
         }
@@ -365,6 +606,14 @@ private:
                 if (name.empty()) continue;
                 if (const json* a = member(s, "attachments")) readSkin(name, *a);
                 else readSkin(name, json::object());
+                // The constraints only this skin turns on, resolved once they are read.
+                const int skin = d_.findSkin(name);
+                for (const char* kind : {"ik", "transform", "path", "physics"}) {
+                    const json* list = member(s, kind);
+                    if (skin < 0 || !list || !list->is_array()) continue;
+                    for (const json& c : *list)
+                        if (c.is_string()) skinConstraints_.push_back({skin, kind, c.get<std::string>()});
+                }
             }
         }
     }
@@ -534,6 +783,37 @@ private:
             att.endSlot = end.empty() ? -1 : d_.findSlot(end);
             if (!end.empty() && att.endSlot < 0)
                 fault("a clipping polygon names a missing end slot and clips to the end", q(key) + " (end " + q(end) + ")");
+        } else if (type == "boundingbox") {
+            att.type = AttachmentType::BoundingBox;
+            const json* vc = member(a, "vertexCount");
+            const std::optional<long> count = vc ? wholeNumber(*vc, 3, kMaxVertices) : std::nullopt;
+            auto g = std::make_shared<MeshGeometry>();
+            if (!count || !readVertices(member(a, "vertices"), int(*count), g->vertices)) {
+                fault("a bounding box without usable vertices is skipped", q(key));
+                return -1;
+            }
+            att.geometry = std::move(g);
+        } else if (type == "path") {
+            att.type = AttachmentType::Path;
+            const json* vc = member(a, "vertexCount");
+            const long count = vc ? wholeNumber(*vc, 3, kMaxVertices).value_or(0) : 0;
+            auto g = std::make_shared<MeshGeometry>();
+            if (count < 3 || count % 3 || !readVertices(member(a, "vertices"), int(count), g->vertices)) {
+                fault("a path without usable vertices is skipped", q(key));
+                return -1;
+            }
+            att.geometry = std::move(g);
+            att.closed = boolean(a, "closed", false);
+            att.constantSpeed = boolean(a, "constantSpeed", true);
+            if (auto lengths = numbers(member(a, "lengths"), size_t(kMaxVertices))) {
+                att.lengths = std::move(*lengths);
+                for (float& l : att.lengths) l *= scale_;
+            }
+        } else if (type == "point") {
+            att.type = AttachmentType::Point;
+            att.x = num(a, "x", 0) * scale_;
+            att.y = num(a, "y", 0) * scale_;
+            att.rotation = num(a, "rotation", 0);
         } else {
             skip(type.substr(0, 40) + " attachment");
             return -1;
@@ -585,15 +865,219 @@ private:
             if (const json* d = member(a, "attachments")) readAttachmentTimelines(*d, anim, /*nested=*/true);
             for (const char* k : {"drawOrder", "draworder"})
                 if (const json* d = member(a, k)) readDrawOrder(*d, anim);
-            for (const char* k : {"ik", "transform", "path", "events", "physics"}) {
-                const json* t = member(a, k);
-                if (t && !t->empty()) skip(std::string(k) + " timeline");
-            }
+            if (const json* t = member(a, "ik")) readIkTimelines(*t, anim);
+            if (const json* t = member(a, "transform")) readTransformTimelines(*t, anim);
+            if (const json* t = member(a, "events")) readEventKeys(*t, anim);
+            if (const json* t = member(a, "path")) readPathTimelines(*t, anim);
+            if (const json* t = member(a, "physics")) readPhysicsTimelines(*t, anim);
             anim.duration = duration_;
             if (d_.animationIndex_.count(anim.name)) continue;
             d_.animationIndex_.emplace(anim.name, static_cast<int>(d_.animations_.size()));
             d_.animations_.push_back(std::move(anim));
         }
+    }
+
+    // Keys of `channels` values each, as `values(key, out)` reads them.
+    template <class F>
+    bool readValueKeys(const json& keys, KeyedValues& kv, int channels, float valueScale, F&& values) {
+        if (!keys.is_array() || keys.empty()) return false;
+        kv.channels = channels;
+        std::vector<RawCurve> curves;
+        float last = -FLT_MAX;
+        std::vector<float> v(size_t(channels), 0.0f);
+        for (const json& k : keys) {
+            if (!k.is_object()) continue;
+            last = std::max(last, num(k, "time", 0));
+            kv.times.push_back(last);
+            values(k, v.data());
+            kv.values.insert(kv.values.end(), v.begin(), v.end());
+            curves.push_back(readCurve(k, channels, valueScale));
+        }
+        if (kv.times.empty()) return false;
+        finishCurves(kv, curves);
+        duration_ = std::max(duration_, last);
+        return true;
+    }
+
+    void readIkTimelines(const json& list, AnimationData& anim) {
+        if (!list.is_object()) return;
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            const int c = d_.findIk(it.key());
+            if (c < 0) {
+                fault("a timeline names a missing IK constraint", q(it.key()));
+                continue;
+            }
+            IkTimeline tl;
+            tl.constraint = c;
+            const float softScale = scale_;
+            const bool ok = readValueKeys(it.value(), tl.keys, 2, 1, [&](const json& k, float* out) {
+                out[0] = num(k, "mix", 1);
+                out[1] = num(k, "softness", 0) * softScale;
+                tl.bends.push_back(boolean(k, "bendPositive", true) ? 1 : -1);
+                tl.compress.push_back(boolean(k, "compress", false));
+                tl.stretch.push_back(boolean(k, "stretch", false));
+            });
+            // 4.x curves hold absolute values, read unscaled: scale the softness channel's.
+            if (ok && v4_)
+                for (size_t i = 1; i < tl.keys.curves.size(); i += 2) {
+                    tl.keys.curves[i].v1 *= scale_;
+                    tl.keys.curves[i].v2 *= scale_;
+                }
+            if (ok) anim.ik.push_back(std::move(tl));
+        }
+    }
+
+    void readTransformTimelines(const json& list, AnimationData& anim) {
+        if (!list.is_object()) return;
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            const int c = d_.findTransform(it.key());
+            if (c < 0) {
+                fault("a timeline names a missing transform constraint", q(it.key()));
+                continue;
+            }
+            TransformTimeline tl;
+            tl.constraint = c;
+            const bool v4 = v4_;
+            const bool ok = readValueKeys(it.value(), tl.keys, 6, 1, [&](const json& k, float* out) {
+                if (v4) {
+                    out[0] = num(k, "mixRotate", 1);
+                    out[1] = num(k, "mixX", 1);
+                    out[2] = num(k, "mixY", out[1]);
+                    out[3] = num(k, "mixScaleX", 1);
+                    out[4] = num(k, "mixScaleY", out[3]);
+                    out[5] = num(k, "mixShearY", 1);
+                } else {
+                    out[0] = num(k, "rotateMix", 1);
+                    out[1] = out[2] = num(k, "translateMix", 1);
+                    out[3] = out[4] = num(k, "scaleMix", 1);
+                    out[5] = num(k, "shearMix", 1);
+                }
+            });
+            if (ok) anim.transforms.push_back(std::move(tl));
+        }
+    }
+
+    void readPathTimelines(const json& list, AnimationData& anim) {
+        if (!list.is_object()) return;
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            const int c = d_.findPath(it.key());
+            if (c < 0) {
+                fault("a timeline names a missing path constraint", q(it.key()));
+                continue;
+            }
+            if (!it.value().is_object()) continue;
+            const PathConstraintData& pc = d_.paths_[size_t(c)];
+            for (auto t = it.value().begin(); t != it.value().end(); ++t) {
+                PathTimeline tl;
+                tl.constraint = c;
+                bool ok = false;
+                const bool v4 = v4_;
+                if (t.key() == "position" || t.key() == "spacing") {
+                    const bool position = t.key() == "position";
+                    tl.property = position ? PathProperty::Position : PathProperty::Spacing;
+                    const bool lengthUnits = position ? pc.positionMode == PathPositionMode::Fixed
+                                                      : pc.spacingMode == PathSpacingMode::Length ||
+                                                            pc.spacingMode == PathSpacingMode::Fixed;
+                    const float unit = lengthUnits ? scale_ : 1.0f;
+                    const char* old = position ? "position" : "spacing";
+                    ok = readValueKeys(t.value(), tl.keys, 1, unit, [&](const json& k, float* out) {
+                        out[0] = num(k, has(k, "value") ? "value" : old, 0) * unit;
+                    });
+                } else if (t.key() == "mix") {
+                    tl.property = PathProperty::Mix;
+                    ok = readValueKeys(t.value(), tl.keys, 3, 1, [&](const json& k, float* out) {
+                        if (v4) {
+                            out[0] = num(k, "mixRotate", 1);
+                            out[1] = num(k, "mixX", 1);
+                            out[2] = num(k, "mixY", out[1]);
+                        } else {
+                            out[0] = num(k, "rotateMix", 1);
+                            out[1] = out[2] = num(k, "translateMix", 1);
+                        }
+                    });
+                } else {
+                    skip(t.key().substr(0, 40) + " timeline");
+                    continue;
+                }
+                if (ok) anim.paths.push_back(std::move(tl));
+            }
+        }
+    }
+
+    // { constraint (or "" for all): { property: keys, "reset": [ { time } ] } }
+    void readPhysicsTimelines(const json& list, AnimationData& anim) {
+        if (!list.is_object()) return;
+        static const std::map<std::string, PhysicsProperty> kProperties = {
+            {"inertia", PhysicsProperty::Inertia}, {"strength", PhysicsProperty::Strength},
+            {"damping", PhysicsProperty::Damping}, {"mass", PhysicsProperty::Mass},
+            {"wind", PhysicsProperty::Wind},       {"gravity", PhysicsProperty::Gravity},
+            {"mix", PhysicsProperty::Mix}};
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            const int c = it.key().empty() ? -1 : d_.findPhysics(it.key());
+            if (!it.key().empty() && c < 0) {
+                fault("a timeline names a missing physics constraint", q(it.key()));
+                continue;
+            }
+            if (!it.value().is_object()) continue;
+            for (auto t = it.value().begin(); t != it.value().end(); ++t) {
+                if (t.key() == "reset") {
+                    if (!t.value().is_array()) continue;
+                    for (const json& k : t.value()) {
+                        if (!k.is_object()) continue;
+                        const float time = std::max(0.0f, num(k, "time", 0));
+                        anim.physicsResets.push_back({c, time});
+                        duration_ = std::max(duration_, time);
+                    }
+                    continue;
+                }
+                const auto prop = kProperties.find(t.key());
+                if (prop == kProperties.end()) {
+                    skip(t.key().substr(0, 40) + " timeline");
+                    continue;
+                }
+                PhysicsTimeline tl;
+                tl.constraint = c;
+                tl.property = prop->second;
+                const bool ok = readValueKeys(t.value(), tl.keys, 1, 1, [&](const json& k, float* out) {
+                    out[0] = num(k, "value", prop->second == PhysicsProperty::Mix ? 1 : 0);
+                });
+                if (!ok) continue;
+                if (tl.property == PhysicsProperty::Mass) {
+                    for (float& v : tl.keys.values) v = v > 0 ? 1 / v : 1;
+                    for (Curve& cv : tl.keys.curves)  // a Bezier of the mass: linear in its inverse
+                        if (cv.type == CurveType::Bezier) cv = Curve{};
+                }
+                anim.physics.push_back(std::move(tl));
+            }
+        }
+        std::stable_sort(anim.physicsResets.begin(), anim.physicsResets.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    }
+
+    void readEventKeys(const json& keys, AnimationData& anim) {
+        if (!keys.is_array()) return;
+        for (const json& k : keys) {
+            if (!k.is_object()) continue;
+            const int e = d_.findEvent(str(k, "name"));
+            if (e < 0) {
+                fault("an event key names a missing event", q(str(k, "name")));
+                continue;
+            }
+            const EventData& ev = d_.events_[size_t(e)];
+            EventKey key;
+            key.time = std::max(0.0f, num(k, "time", 0));
+            key.event = e;
+            const json* i = member(k, "int");
+            key.intValue = i ? int(wholeNumber(*i, INT_MIN, INT_MAX).value_or(ev.intValue)) : ev.intValue;
+            key.floatValue = num(k, "float", ev.floatValue);
+            key.stringValue = str(k, "string", ev.stringValue);
+            key.volume = num(k, "volume", ev.volume);
+            key.balance = num(k, "balance", ev.balance);
+            duration_ = std::max(duration_, key.time);
+            anim.events.push_back(std::move(key));
+        }
+        std::stable_sort(anim.events.begin(), anim.events.end(),
+                         [](const EventKey& a, const EventKey& b) { return a.time < b.time; });
     }
 
     void readBoneTimelines(const json& bones, AnimationData& anim) {
@@ -663,16 +1147,14 @@ private:
                     tl.channels = ColorChannels::Rgba;
                     field = "color";
                 } else if (name == "twoColor" || name == "rgba2") {
-                    tl.channels = ColorChannels::Rgba;
+                    tl.channels = ColorChannels::Rgba2;
                     field = "light";
-                    skip("dark colour timeline");
                 } else if (name == "rgb") {
                     tl.channels = ColorChannels::Rgb;
                     field = "color";
                 } else if (name == "rgb2") {
-                    tl.channels = ColorChannels::Rgb;
+                    tl.channels = ColorChannels::Rgb2;
                     field = "light";
-                    skip("dark colour timeline");
                 } else if (name == "alpha") {
                     tl.channels = ColorChannels::Alpha;
                 } else {
@@ -861,7 +1343,15 @@ private:
 
     bool readColorKeys(const json& keys, SlotColorTimeline& tl, const char* field) {
         if (!keys.is_array() || keys.empty()) return false;
-        const int ch = tl.channels == ColorChannels::Rgba ? 4 : tl.channels == ColorChannels::Rgb ? 3 : 1;
+        int ch = 1;
+        switch (tl.channels) {
+            case ColorChannels::Rgba: ch = 4; break;
+            case ColorChannels::Rgb: ch = 3; break;
+            case ColorChannels::Alpha: ch = 1; break;
+            case ColorChannels::Rgba2: ch = 7; break;
+            case ColorChannels::Rgb2: ch = 6; break;
+        }
+        const int light = ch == 7 ? 4 : ch == 6 ? 3 : ch;  // channels of the light colour
         KeyedValues& kv = tl.keys;
         kv.channels = ch;
         std::vector<RawCurve> curves;
@@ -873,7 +1363,13 @@ private:
             if (field) {
                 const Color4F c = colorOf(k, field);
                 const float all[4] = {c.r, c.g, c.b, c.a};
-                for (int i = 0; i < ch; ++i) kv.values.push_back(all[i]);
+                for (int i = 0; i < light; ++i) kv.values.push_back(all[i]);
+                if (ch > light) {  // the dark colour, RRGGBB
+                    const Color4F dark = colorOf(k, "dark", Color4F{0, 0, 0, 1});
+                    kv.values.push_back(dark.r);
+                    kv.values.push_back(dark.g);
+                    kv.values.push_back(dark.b);
+                }
             } else {
                 kv.values.push_back(num(k, "value", 1));
             }
@@ -994,7 +1490,55 @@ private:
     std::set<std::string> droppedBones_, droppedSlots_;
     std::vector<int> fileBones_;  // the file's bone list -> bones_ index (-1: skipped)
     std::vector<Link> links_;
+    struct SkinConstraint {
+        int skin;
+        const char* kind;
+        std::string name;
+    };
+    std::vector<SkinConstraint> skinConstraints_;
 };
+
+namespace {
+
+// A slot list that names slots with folders ("body/arm") while the skins or animations
+// name them without ("arm") cannot be matched up by any documented rule. The first such
+// pair, or nullopt.
+std::optional<std::pair<std::string, std::string>> folderNamedSlots(const json& root) {
+    const json* slots = member(root, "slots");
+    if (!slots || !slots->is_array()) return std::nullopt;
+    std::set<std::string> names;
+    std::map<std::string, std::string> byLastPart;
+    for (const json& s : *slots) {
+        const std::string name = str(s, "name");
+        names.insert(name);
+        const size_t slash = name.rfind('/');
+        if (slash != std::string::npos) byLastPart.emplace(name.substr(slash + 1), name);
+    }
+    if (byLastPart.empty()) return std::nullopt;
+    std::optional<std::pair<std::string, std::string>> found;
+    auto check = [&](const json& bySlot) {
+        if (found || !bySlot.is_object()) return;
+        for (auto it = bySlot.begin(); it != bySlot.end() && !found; ++it) {
+            if (names.count(it.key())) continue;
+            const auto m = byLastPart.find(it.key());
+            if (m != byLastPart.end()) found = std::make_pair(m->second, it.key());
+        }
+    };
+    if (const json* skins = member(root, "skins")) {
+        if (skins->is_array()) {
+            for (const json& sk : *skins)
+                if (const json* a = member(sk, "attachments")) check(*a);
+        } else if (skins->is_object()) {
+            for (auto it = skins->begin(); it != skins->end(); ++it) check(it.value());
+        }
+    }
+    if (const json* anims = member(root, "animations"); anims && anims->is_object())
+        for (auto it = anims->begin(); it != anims->end(); ++it)
+            if (const json* s = member(it.value(), "slots")) check(*s);
+    return found;
+}
+
+}  // namespace
 
 std::unique_ptr<SkeletonData> SkeletonData::parse(std::string_view text, float scale,
                                                   const std::string& what) {
@@ -1009,6 +1553,12 @@ std::unique_ptr<SkeletonData> SkeletonData::parse(std::string_view text, float s
     json root = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (root.is_discarded() || !root.is_object()) {
         ENG_LOGW("skeleton '%s': not a JSON object; nothing is loaded", what.c_str());
+        return nullptr;
+    }
+    if (const auto folders = folderNamedSlots(root)) {
+        ENG_LOGW("skeleton '%s': slot %s is named with its folder in the slot list but %s in skins or animations, "
+                 "which no rule matches up; nothing is loaded",
+                 what.c_str(), logQuote(folders->first, 60).c_str(), logQuote(folders->second, 60).c_str());
         return nullptr;
     }
     auto data = std::make_unique<SkeletonData>();
@@ -1031,6 +1581,27 @@ int SkeletonData::findSkin(const std::string& name) const {
 const AnimationData* SkeletonData::findAnimation(const std::string& name) const {
     const auto it = animationIndex_.find(name);
     return it == animationIndex_.end() ? nullptr : &animations_[size_t(it->second)];
+}
+
+int SkeletonData::findIk(const std::string& name) const {
+    const auto it = ikIndex_.find(name);
+    return it == ikIndex_.end() ? -1 : it->second;
+}
+int SkeletonData::findTransform(const std::string& name) const {
+    const auto it = transformIndex_.find(name);
+    return it == transformIndex_.end() ? -1 : it->second;
+}
+int SkeletonData::findPath(const std::string& name) const {
+    const auto it = pathIndex_.find(name);
+    return it == pathIndex_.end() ? -1 : it->second;
+}
+int SkeletonData::findPhysics(const std::string& name) const {
+    const auto it = physicsIndex_.find(name);
+    return it == physicsIndex_.end() ? -1 : it->second;
+}
+int SkeletonData::findEvent(const std::string& name) const {
+    const auto it = eventIndex_.find(name);
+    return it == eventIndex_.end() ? -1 : it->second;
 }
 
 int SkinData::find(int slot, const std::string& key) const {

@@ -5,6 +5,7 @@
 // stored; other pages go through the texture cache (which premultiplies).
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <set>
 
 #include "engine/assets.h"
@@ -31,6 +32,21 @@ bool outside(const Quad& q, const Rect& view) {
     return x1 < view.minX() || x0 > view.maxX() || y1 < view.minY() || y0 > view.maxY();
 }
 
+// The asset's text when it is a regular file of at most `limit` bytes (its size is
+// checked before it is read); nullopt with one log line otherwise.
+std::optional<std::string> readBounded(const std::string& name, size_t limit, const char* what) {
+    const auto path = assets::resolve(name);  // regular files only; logs what it refuses
+    if (!path) return std::nullopt;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(*path, ec);
+    if (ec || size > limit) {
+        ENG_LOGW("%s '%s': %s; nothing is loaded", what, name.c_str(),
+                 ec ? "its size cannot be read" : ("longer than " + std::to_string(limit) + " bytes").c_str());
+        return std::nullopt;
+    }
+    return assets::read(name);
+}
+
 }  // namespace
 
 SkeletonNode::~SkeletonNode() = default;
@@ -38,7 +54,8 @@ SkeletonNode::~SkeletonNode() = default;
 bool SkeletonNode::init(const std::string& jsonFile, const std::string& atlasFile, float scale) {
     if (!Node::init()) return false;
     std::unique_ptr<SkeletonData> data;
-    if (const auto text = assets::read(jsonFile)) data = SkeletonData::parse(*text, scale, jsonFile);
+    if (const auto text = readBounded(jsonFile, SkeletonData::kMaxJsonBytes, "skeleton"))
+        data = SkeletonData::parse(*text, scale, jsonFile);
     if (!data) data = SkeletonData::parse("{}");  // empty: the fault was logged above
     data_ = std::move(data);
     skeleton_ = std::make_unique<Skeleton>(data_);
@@ -49,8 +66,8 @@ bool SkeletonNode::init(const std::string& jsonFile, const std::string& atlasFil
 }
 
 void SkeletonNode::loadAtlas(const std::string& atlasFile) {
-    const auto text = assets::read(atlasFile);
-    if (!text) return;  // the asset lookup logged it
+    const auto text = readBounded(atlasFile, Atlas::kMaxBytes, "skeleton atlas");
+    if (!text) return;  // logged
     std::string error;
     atlas_ = Atlas::parse(*text, &error);
     if (!atlas_) {
@@ -126,7 +143,7 @@ void SkeletonNode::resolveAttachments(const std::string& what) {
     FaultLog faults("skeleton '" + what + "'");
     for (size_t i = 0; i < atts.size(); ++i) {
         const AttachmentData& att = atts[i];
-        if (att.type == AttachmentType::Clipping) continue;
+        if (att.type != AttachmentType::Region && att.type != AttachmentType::Mesh) continue;  // never drawn
         if (att.type == AttachmentType::Mesh && !att.geometry) continue;  // a broken link, logged
         Resolved& res = resolved_[i];
         const int frames = att.sequence ? att.sequence->count : 1;
@@ -214,20 +231,95 @@ void SkeletonNode::applyTracks() {
     skeleton_->updateWorldTransform();
 }
 
+namespace {
+
+// Calls f(key) for each of `keys` (by time, time(key) giving it) that a track moving from
+// `from` to `to` passes: its time, in each pass of a loop, after `from` and at or before
+// `to`; before the first update (`started` false) the start itself counts.
+template <class Key, class Time, class F>
+void forEachPassed(const std::vector<Key>& keys, Time time, double duration, bool loop, bool started, double from,
+                   double to, F&& f) {
+    if (keys.empty() || !(to >= from)) return;
+    auto passes = [&](double at) { return (at > from || (!started && at >= from)) && at <= to; };
+    if (!loop || !(duration > 0)) {
+        for (const Key& k : keys)
+            if (passes(time(k))) f(k);
+        return;
+    }
+    double first = std::floor(from / duration);
+    const double last = std::floor(to / duration);
+    if (last - first > 64) first = last - 64;  // a huge step: the latest passes only
+    for (double pass = first; pass <= last; ++pass)
+        for (const Key& k : keys)
+            if (passes(pass * duration + time(k))) f(k);
+}
+
+}  // namespace
+
+void SkeletonNode::collectEvents(int track, const Track& t, double from, double to) {
+    const double d = t.anim->duration;
+    forEachPassed(t.anim->events, [](const EventKey& k) { return double(k.time); }, d, t.loop, t.started, from, to,
+                  [&](const EventKey& k) {
+                      const EventData& e = data_->events()[size_t(k.event)];
+                      pending_.push_back(
+                          {track, t.anim, &e, k.time, k.intValue, k.floatValue, k.stringValue, k.volume, k.balance});
+                  });
+    forEachPassed(t.anim->physicsResets, [](const std::pair<int, float>& k) { return double(k.second); }, d, t.loop,
+                  t.started, from, to, [&](const std::pair<int, float>& k) { skeleton_->resetPhysics(k.first); });
+}
+
 void SkeletonNode::update(float dt) {
     const double step = double(dt) * timeScale_;
     if (!std::isfinite(step)) return;
+    pending_.clear();
     for (auto& entry : tracks_) {
         Track& t = entry.second;
+        const double from = t.time;
         t.time += step;
         // A finished track holds its last pose; keep its clock from running away.
         if (!t.loop) t.time = std::clamp(t.time, 0.0, double(t.anim->duration));
         else if (!std::isfinite(t.time)) t.time = 0;
+        collectEvents(entry.first, t, from, t.time);
+        t.started = true;
     }
+    if (step > 0) skeleton_->advancePhysics(float(step));
     applyTracks();
+    if (pending_.empty() || !listener_) return;
+    // The listener may change the tracks (or this list): call it from a copy.
+    const std::vector<SkeletonEvent> fired = std::move(pending_);
+    pending_.clear();
+    const EventListener listener = listener_;
+    for (const SkeletonEvent& e : fired) listener(e);
+}
+
+std::string SkeletonNode::hitTest(Vec2 p) const {
+    const auto& order = skeleton_->drawOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (skeleton_->boxContains(*it, p)) return skeleton_->slots()[size_t(*it)].attachment;
+    return {};
+}
+
+bool SkeletonNode::hitTest(const std::string& name, Vec2 p) const {
+    const int slot = data_->findSlot(name);
+    if (slot >= 0 && skeleton_->boxContains(slot, p)) return true;
+    const auto& slots = skeleton_->slots();
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].attachment == name && skeleton_->boxContains(int(i), p)) return true;
+    return false;
+}
+
+std::optional<SkeletonNode::PointPose> SkeletonNode::pointAttachment(const std::string& slot) const {
+    PointPose out;
+    if (!skeleton_->pointWorld(data_->findSlot(slot), out.position, out.rotation)) return std::nullopt;
+    return out;
 }
 
 // --- pose -------------------------------------------------------------------------------
+
+void SkeletonNode::resetPhysics() {
+    skeleton_->resetPhysics();
+    skeleton_->updateWorldTransform();
+}
 
 void SkeletonNode::setToSetupPose() {
     skeleton_->setToSetupPose();
@@ -268,6 +360,12 @@ std::optional<Color4F> SkeletonNode::slotColor(const std::string& slot) const {
     const int s = data_->findSlot(slot);
     if (s < 0) return std::nullopt;
     return skeleton_->slots()[size_t(s)].color;
+}
+
+std::optional<Color4F> SkeletonNode::slotDarkColor(const std::string& slot) const {
+    const int s = data_->findSlot(slot);
+    if (s < 0 || !data_->slots()[size_t(s)].dark) return std::nullopt;
+    return skeleton_->slots()[size_t(s)].dark;
 }
 
 // --- drawing ----------------------------------------------------------------------------

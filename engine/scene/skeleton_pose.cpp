@@ -161,6 +161,12 @@ Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : data_(std::move(d
     bones_.resize(data_->bones().size());
     slots_.resize(data_->slots().size());
     drawOrder_.resize(slots_.size());
+    ik_.resize(data_->ikConstraints().size());
+    transforms_.resize(data_->transformConstraints().size());
+    paths_.resize(data_->pathConstraints().size());
+    physics_.resize(data_->physicsConstraints().size());
+    physicsState_.resize(physics_.size());
+    prepareConstraints();
     setToSetupPose();
     updateWorldTransform();
 }
@@ -178,6 +184,28 @@ void Skeleton::setBonesToSetupPose() {
         p.shearX = b.shearX;
         p.shearY = b.shearY;
     }
+    const auto& ik = data_->ikConstraints();
+    for (size_t i = 0; i < ik_.size(); ++i)
+        ik_[i] = {ik[i].mix, ik[i].softness, ik[i].bendDirection, ik[i].compress, ik[i].stretch};
+    const auto& tc = data_->transformConstraints();
+    for (size_t i = 0; i < transforms_.size(); ++i)
+        transforms_[i] = {tc[i].mixRotate, tc[i].mixX, tc[i].mixY, tc[i].mixScaleX, tc[i].mixScaleY, tc[i].mixShearY};
+    const auto& pc = data_->pathConstraints();
+    for (size_t i = 0; i < paths_.size(); ++i)
+        paths_[i] = {pc[i].position, pc[i].spacing, pc[i].mixRotate, pc[i].mixX, pc[i].mixY};
+    const auto& ph = data_->physicsConstraints();
+    for (size_t i = 0; i < physics_.size(); ++i)
+        physics_[i] = {ph[i].inertia, ph[i].strength, ph[i].damping, ph[i].massInverse, ph[i].wind, ph[i].gravity, ph[i].mix};
+    resetPhysics();
+}
+
+void Skeleton::advancePhysics(float seconds) {
+    if (std::isfinite(seconds) && seconds > 0) physicsTime_ += seconds;
+}
+
+void Skeleton::resetPhysics(int constraint) {
+    for (size_t i = 0; i < physicsState_.size(); ++i)
+        if (constraint < 0 || size_t(constraint) == i) physicsState_[i] = PhysicsState{};
 }
 
 void Skeleton::setSlotsToSetupPose() {
@@ -185,6 +213,7 @@ void Skeleton::setSlotsToSetupPose() {
     for (size_t i = 0; i < slots_.size(); ++i) {
         drawOrder_[i] = static_cast<int>(i);
         slots_[i].color = sd[i].color;
+        slots_[i].dark = sd[i].dark.value_or(Color4F{0, 0, 0, 1});
         setAttachment(static_cast<int>(i), sd[i].attachment);
         slots_[i].sequenceIndex = -1;
         slots_[i].deform.clear();
@@ -199,6 +228,7 @@ bool Skeleton::setSkin(const std::string& name) {
         ok = skin >= 0;
     }
     skin_ = skin;
+    updateActive();
     for (size_t i = 0; i < slots_.size(); ++i)
         slots_[i].attachmentIndex = findAttachment(static_cast<int>(i), slots_[i].attachment);
     return ok;
@@ -255,6 +285,72 @@ void Skeleton::apply(const AnimationData& anim, float time) {
             case BoneProperty::ShearY: p.shearY = setup.shearY + v0; break;
         }
     }
+    const auto& ikData = data_->ikConstraints();
+    for (const IkTimeline& tl : anim.ik) {
+        if (tl.constraint < 0 || size_t(tl.constraint) >= ik_.size() || tl.keys.times.empty()) continue;
+        IkPose& p = ik_[size_t(tl.constraint)];
+        const IkConstraintData& setup = ikData[size_t(tl.constraint)];
+        if (time < tl.keys.times.front()) {
+            p = {setup.mix, setup.softness, setup.bendDirection, setup.compress, setup.stretch};
+            continue;
+        }
+        const size_t i = size_t(std::upper_bound(tl.keys.times.begin(), tl.keys.times.end(), time) - tl.keys.times.begin()) - 1;
+        p.mix = tl.keys.sample(0, time);
+        p.softness = tl.keys.sample(1, time);
+        if (i < tl.bends.size()) {
+            p.bendDirection = tl.bends[i];
+            p.compress = tl.compress[i] != 0;
+            p.stretch = tl.stretch[i] != 0;
+        }
+    }
+    const auto& tcData = data_->transformConstraints();
+    for (const TransformTimeline& tl : anim.transforms) {
+        if (tl.constraint < 0 || size_t(tl.constraint) >= transforms_.size() || tl.keys.times.empty()) continue;
+        TransformPose& p = transforms_[size_t(tl.constraint)];
+        const TransformConstraintData& c = tcData[size_t(tl.constraint)];
+        if (time < tl.keys.times.front()) {
+            p = {c.mixRotate, c.mixX, c.mixY, c.mixScaleX, c.mixScaleY, c.mixShearY};
+            continue;
+        }
+        float* out[6] = {&p.mixRotate, &p.mixX, &p.mixY, &p.mixScaleX, &p.mixScaleY, &p.mixShearY};
+        for (int ch = 0; ch < 6; ++ch) *out[ch] = tl.keys.sample(ch, time);
+    }
+    const auto& pcData = data_->pathConstraints();
+    for (const PathTimeline& tl : anim.paths) {
+        if (tl.constraint < 0 || size_t(tl.constraint) >= paths_.size() || tl.keys.times.empty()) continue;
+        PathPose& p = paths_[size_t(tl.constraint)];
+        const PathConstraintData& c = pcData[size_t(tl.constraint)];
+        const bool before = time < tl.keys.times.front();
+        switch (tl.property) {
+            case PathProperty::Position: p.position = before ? c.position : tl.keys.sample(0, time); break;
+            case PathProperty::Spacing: p.spacing = before ? c.spacing : tl.keys.sample(0, time); break;
+            case PathProperty::Mix:
+                p.mixRotate = before ? c.mixRotate : tl.keys.sample(0, time);
+                p.mixX = before ? c.mixX : tl.keys.sample(1, time);
+                p.mixY = before ? c.mixY : tl.keys.sample(2, time);
+                break;
+        }
+    }
+    const auto& phData = data_->physicsConstraints();
+    for (const PhysicsTimeline& tl : anim.physics) {
+        if (tl.keys.times.empty()) continue;
+        const bool before = time < tl.keys.times.front();
+        const float v = before ? 0 : tl.keys.sample(0, time);
+        for (size_t i = 0; i < physics_.size(); ++i) {
+            const PhysicsConstraintData& c = phData[i];
+            if (tl.constraint >= 0 ? size_t(tl.constraint) != i : !(c.global & (1 << int(tl.property)))) continue;
+            PhysicsPose& p = physics_[i];
+            switch (tl.property) {
+                case PhysicsProperty::Inertia: p.inertia = before ? c.inertia : v; break;
+                case PhysicsProperty::Strength: p.strength = before ? c.strength : v; break;
+                case PhysicsProperty::Damping: p.damping = before ? c.damping : v; break;
+                case PhysicsProperty::Mass: p.massInverse = before ? c.massInverse : v; break;
+                case PhysicsProperty::Wind: p.wind = before ? c.wind : v; break;
+                case PhysicsProperty::Gravity: p.gravity = before ? c.gravity : v; break;
+                case PhysicsProperty::Mix: p.mix = before ? c.mix : v; break;
+            }
+        }
+    }
     const auto& sd = data_->slots();
     for (const SlotColorTimeline& tl : anim.colors) {
         if (tl.slot < 0 || size_t(tl.slot) >= slots_.size()) continue;
@@ -268,6 +364,19 @@ void Skeleton::apply(const AnimationData& anim, float time) {
                 break;
             case ColorChannels::Rgb: c.r = at(0, setup.r); c.g = at(1, setup.g); c.b = at(2, setup.b); break;
             case ColorChannels::Alpha: c.a = at(0, setup.a); break;
+            case ColorChannels::Rgba2:
+            case ColorChannels::Rgb2: {
+                const bool rgba = tl.channels == ColorChannels::Rgba2;
+                c.r = at(0, setup.r);
+                c.g = at(1, setup.g);
+                c.b = at(2, setup.b);
+                if (rgba) c.a = at(3, setup.a);
+                const int d0 = rgba ? 4 : 3;
+                const Color4F setupDark = sd[size_t(tl.slot)].dark.value_or(Color4F{0, 0, 0, 1});
+                Color4F& dark = slots_[size_t(tl.slot)].dark;
+                dark = {at(d0, setupDark.r), at(d0 + 1, setupDark.g), at(d0 + 2, setupDark.b), 1};
+                break;
+            }
         }
     }
     for (const AttachmentTimeline& tl : anim.attachments) {
@@ -385,11 +494,16 @@ bool Skeleton::meshVertices(int slot, std::vector<Vec2>& out) const {
     return true;
 }
 
-void Skeleton::updateWorldTransform() {
-    const auto& bd = data_->bones();
-    for (size_t i = 0; i < bones_.size(); ++i) {
-        BonePose& p = bones_[i];
-        const BoneData& data = bd[i];
+// The world transform of bone i from `local` (kept as its applied values) and its
+// parent's world transform. Inlined into the per-frame loop over every bone.
+// Without constraints (`keep` false) nothing reads the applied values: they are not kept.
+template <bool keep = true>
+[[gnu::always_inline]] static inline void boneWorld(std::vector<BonePose>& bones, const BoneData& data, size_t i,
+                                                    const BoneLocal& local) {
+    BonePose& bone = bones[i];
+    if (keep) bone.applied = local;
+    const BoneLocal& p = local;
+    {
         const double rot = p.rotation, sx = p.scaleX, sy = p.scaleY;
         const double rx = (rot + p.shearX) * kDegToRad, ry = (rot + 90.0 + p.shearY) * kDegToRad;
         double la = std::cos(rx) * sx, lb = std::cos(ry) * sy;
@@ -399,7 +513,7 @@ void Skeleton::updateWorldTransform() {
             a = la; b = lb; c = lc; d = ld;
             wx = p.x; wy = p.y;
         } else {
-            const BoneWorld& pw = bones_[size_t(data.parent)].world;
+            const BoneWorld& pw = bones[size_t(data.parent)].world;
             double pa = pw.a, pb = pw.b, pc = pw.c, pd = pw.d;
             wx = pa * p.x + pb * p.y + pw.worldX;
             wy = pc * p.x + pd * p.y + pw.worldY;
@@ -464,7 +578,34 @@ void Skeleton::updateWorldTransform() {
         auto f = [](double v) {
             return std::isfinite(v) ? static_cast<float>(std::clamp(v, -3.4e38, 3.4e38)) : 0.0f;
         };
-        p.world = {f(a), f(b), f(c), f(d), f(wx), f(wy)};
+        bone.world = {f(a), f(b), f(c), f(d), f(wx), f(wy)};
+    }
+}
+
+void Skeleton::computeWorld(size_t i, const BoneLocal& local) { boneWorld(bones_, data_->bones()[i], i, local); }
+
+void Skeleton::updateWorldTransform() {
+    const BoneData* bd = data_->bones().data();
+    const auto& order = data_->constraintOrder();
+    if (order.empty()) {
+        for (size_t i = 0; i < bones_.size(); ++i) boneWorld<false>(bones_, bd[i], i, bones_[i]);
+        physicsTime_ = 0;
+        return;
+    }
+    for (size_t i = 0; i < bones_.size(); ++i) boneWorld(bones_, bd[i], i, bones_[i]);
+    struct ConsumeTime {
+        double& t;
+        ~ConsumeTime() { t = 0; }
+    } consume{physicsTime_};
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (!active_[k]) continue;
+        switch (order[k].kind) {
+            case ConstraintKind::Ik: applyIk(size_t(order[k].index)); break;
+            case ConstraintKind::Transform: applyTransform(size_t(order[k].index)); break;
+            case ConstraintKind::Path: applyPath(size_t(order[k].index)); break;
+            case ConstraintKind::Physics: applyPhysics(size_t(order[k].index)); break;
+        }
+        for (const int b : after_[k]) computeWorld(size_t(b), bones_[size_t(b)]);
     }
 }
 

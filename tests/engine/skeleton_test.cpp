@@ -449,12 +449,14 @@ TEST(SkeletonFaults, UnsupportedItemsAreListedInOneLine) {
     ASSERT_TRUE(d);
     EXPECT_EQ(log.lines().size(), 1u);
     ASSERT_EQ(log.count("skipped"), 1u);
-    for (const char* what : {"boundingbox attachment x1", "path attachment x1", "point attachment x1", "ik constraint x1"}) {
+    for (const char* what : {"sketch attachment x1", "wobble timeline x1"}) {
         EXPECT_EQ(log.count(what), 1u) << what;
         EXPECT_NE(d->skipped().find(what), std::string::npos) << what;
     }
-    // Meshes, the linked mesh, the clipping polygon and their timelines load.
-    EXPECT_EQ(d->attachments().size(), 5u);
+    // Meshes, the linked mesh, the clipping polygon, the bounding box, the path, the
+    // point, the IK constraint and the timelines load.
+    EXPECT_EQ(d->attachments().size(), 8u);
+    EXPECT_EQ(d->ikConstraints().size(), 1u);
     const AnimationData* wave = d->findAnimation("wave");
     ASSERT_TRUE(wave);
     EXPECT_EQ(wave->deforms.size(), 1u);

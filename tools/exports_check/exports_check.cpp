@@ -201,7 +201,7 @@ int runParticle(const std::string& path, Report& r, Renderer& renderer) {
 std::string madeUpAtlas(const SkeletonData& data, const fs::path& dir) {
     std::set<std::string> names;
     for (const auto& a : data.attachments()) {
-        if (a.type == AttachmentType::Clipping) continue;
+        if (a.type != AttachmentType::Region && a.type != AttachmentType::Mesh) continue;  // not drawn
         if (a.sequence)
             for (int i = 0; i < a.sequence->count && i < 4096; ++i) names.insert(a.sequence->framePath(a.path, i));
         else
@@ -252,6 +252,13 @@ int runSkeleton(const std::string& path, const std::string& atlasArg, Report& r,
     r.set("meshes", static_cast<double>(meshes));
     r.set("clips", static_cast<double>(clips));
     r.set("sequences", static_cast<double>(seqs));
+    r.set("ik", static_cast<double>(data->ikConstraints().size()));
+    r.set("transform", static_cast<double>(data->transformConstraints().size()));
+    r.set("path", static_cast<double>(data->pathConstraints().size()));
+    r.set("physics", static_cast<double>(data->physicsConstraints().size()));
+    size_t events = 0;
+    for (const auto& a : data->animations()) events += a.events.size();
+    r.set("event_keys", static_cast<double>(events));
 
     // The node reads both files through the asset lookup: put them in one folder.
     const fs::path work = fs::temp_directory_path() / ("exports_check_" + std::to_string(getpid()));
