@@ -154,7 +154,7 @@ std::optional<PlistValue> load(const std::string& assetName);
 std::optional<PlistDict> loadDict(const std::string& assetName);
 
 // Writes a document (used by tests and tools) that parse() reads back equal; numbers
-// keep the text they were read with. Limits: strings cannot hold NUL; dates are written
+// keep the text they were read with. Limits: strings are UTF-8 without NUL; dates are written
 // with four-digit years (0000-9999); nesting up to kMaxDepth.
 std::string write(const PlistValue& root);
 
