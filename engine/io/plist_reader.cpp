@@ -84,9 +84,10 @@ std::optional<PlistValue> parseReal(std::string_view s) {
 // ---------------------------------------------------------------------------------------
 // The tape: one byte per event (its kind in the low four bits), in blocks that the build
 // frees as it goes. Events without payload carry a repeat count in the high four bits (a
-// run of <true/> or of closing tags takes a byte per 16); text events carry whether the
-// text is a span of the document (offset from the previous span's end, length) or
-// follows inline (length, bytes). Numbers are LEB128.
+// run of up to 15 <true/> or closing tags takes one byte, a longer one five: the byte and
+// a 32-bit count); text events carry whether the text is a span of the document (offset
+// from the previous span's end, length) or follows inline (length, bytes). Numbers in
+// text events are LEB128.
 
 enum class Ev : uint8_t {
     OpenArray, OpenDict, Close, EmptyArray, EmptyDict, True, False,  // no payload
@@ -94,7 +95,7 @@ enum class Ev : uint8_t {
 };
 constexpr uint8_t kRunnable = 7;  // events below this value have no payload
 constexpr uint8_t kSpanFlag = 0x10;
-constexpr size_t kBlock = 64 * 1024;
+constexpr size_t kBlock = 64 * 1024;  // the largest block
 
 class Tape {
 public:
@@ -106,9 +107,27 @@ public:
             last_ = nullptr;
             return;
         }
-        if (last_ && (*last_ & 0x0F) == k && (*last_ >> 4) < 15) {
-            *last_ = static_cast<uint8_t>(*last_ + 0x10);
-            return;
+        if (last_ && (*last_ & 0x0F) == k) {
+            const int n = *last_ >> 4;
+            if (n < 14) {
+                *last_ = static_cast<uint8_t>(*last_ + 0x10);
+                return;
+            }
+            uint32_t count = 0;
+            if (n == 15) {
+                std::memcpy(&count, last_ + 1, 4);
+                if (count < UINT32_MAX) {
+                    ++count;
+                    std::memcpy(last_ + 1, &count, 4);
+                    return;
+                }
+            } else if (Block& b = blocks_.back(); last_ + 1 == b.bytes.get() + b.used && b.size - b.used >= 4) {
+                *last_ = static_cast<uint8_t>(*last_ | 0xF0);  // a long run: its count follows
+                count = 16;
+                std::memcpy(last_ + 1, &count, 4);
+                b.used += 4;
+                return;
+            }
         }
         last_ = put(k);
     }
@@ -147,7 +166,7 @@ public:
     // Reading, front to back; every block is freed once read.
     struct Item {
         Ev event;
-        int repeat;
+        uint32_t repeat;
         bool span;
         size_t start, size;  // span: in the document
         const char* bytes;   // inline
@@ -167,6 +186,12 @@ public:
         it.span = false;
         if ((head & 0x0F) < kRunnable) {
             it.repeat = (head >> 4) + 1;
+            if (it.repeat == 16) {
+                uint32_t count = 0;
+                std::memcpy(&count, p, 4);
+                p += 4;
+                it.repeat = count;
+            }
         } else if (head & kSpanFlag) {
             it.span = true;
             size_t delta = 0;
@@ -200,7 +225,8 @@ private:
     uint8_t* room(size_t n) {
         if (blocks_.empty() || blocks_.back().size - blocks_.back().used < n) {
             Block b;
-            b.size = std::max(kBlock, n);
+            b.size = std::max(nextBlock_, n);
+            nextBlock_ = std::min(nextBlock_ * 2, kBlock);  // small documents, small blocks
             b.bytes.reset(new (std::nothrow) uint8_t[b.size]);
             if (!b.bytes) std::abort();  // as any other allocation of the engine
             blocks_.push_back(std::move(b));
@@ -227,6 +253,7 @@ private:
 
     std::vector<Block> blocks_;
     uint8_t* last_ = nullptr;  // the header of the last event when it is a run
+    size_t nextBlock_ = 1024;
     size_t spanEnd_ = 0;
     size_t readBlock_ = 0, readAt_ = 0, readSpanEnd_ = 0;
 };
@@ -730,16 +757,16 @@ public:
                 case Ev::OpenArray:
                 case Ev::OpenDict: open(it.event == Ev::OpenDict); break;
                 case Ev::Close:
-                    for (int i = 0; i < it.repeat; ++i) open_.pop_back();
+                    for (uint32_t i = 0; i < it.repeat; ++i) open_.pop_back();
                     break;
                 case Ev::EmptyArray:
                 case Ev::EmptyDict:
-                    for (int i = 0; i < it.repeat; ++i)
+                    for (uint32_t i = 0; i < it.repeat; ++i)
                         slot() = it.event == Ev::EmptyDict ? PlistValue::dict({}) : PlistValue::array({});
                     break;
                 case Ev::True:
                 case Ev::False:
-                    for (int i = 0; i < it.repeat; ++i) slot() = PlistValue::boolean(it.event == Ev::True);
+                    for (uint32_t i = 0; i < it.repeat; ++i) slot() = PlistValue::boolean(it.event == Ev::True);
                     break;
                 default: {
                     const std::string_view text = it.span ? doc_.substr(it.start, it.size) : std::string_view(it.bytes, it.size);
@@ -751,7 +778,8 @@ public:
 
 private:
     struct Open {
-        PlistValue* container;  // its box is made, and not shared, at its opening
+        PlistArray* array;  // the container's storage: its box is made at its opening
+        std::vector<std::pair<std::string, PlistValue>>* entries;
         bool isDict;
         std::string key;  // the key waiting for its value
         std::unique_ptr<std::unordered_map<std::string_view, size_t>> index;  // large dicts
@@ -764,11 +792,14 @@ private:
         const uint32_t n = nextContainer_ < counts_.size() ? counts_[nextContainer_] : 0;
         ++nextContainer_;
         if (isDict) {
-            v.asDict().entries_.reserve(n);
+            auto& entries = v.asDict().entries_;
+            entries.reserve(n);
+            open_.push_back({nullptr, &entries, true, {}, nullptr, n});
         } else {
-            v.asArray().reserve(n);
+            PlistArray& array = v.asArray();
+            array.reserve(n);
+            open_.push_back({&array, nullptr, false, {}, nullptr, n});
         }
-        open_.push_back({&v, isDict, {}, nullptr, n});
     }
 
     void leaf(Ev kind, std::string_view text) {
@@ -814,8 +845,8 @@ private:
     PlistValue& slot() {
         if (open_.empty()) return root;
         Open& o = open_.back();
-        if (!o.isDict) return o.container->asArray().emplace_back();
-        auto& entries = o.container->asDict().entries_;
+        if (!o.isDict) return o.array->emplace_back();
+        auto& entries = *o.entries;
         if (entries.size() < 16) {
             for (auto& e : entries)
                 if (e.first == o.key) return e.second;
