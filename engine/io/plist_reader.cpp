@@ -694,7 +694,7 @@ private:
 // A copy of `doc` in which every character XML forbids but a property list may hold is
 // replaced by an allowed one of the same length: raw control characters by '=' (text
 // only: it ends any name or reference), U+FFFE and U+FFFF by U+FFFD, and references
-// to any of them by a reference to a tab or a space (recorded). Empty when there is none.
+// to any of them by a reference to a tab or a space (recorded). False when there is none.
 bool replaceForbidden(Source& src, std::string& copy) {
     const std::string_view doc = src.original;
     bool any = false;
