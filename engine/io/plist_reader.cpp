@@ -20,7 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <unordered_map>
+#include <functional>
 
 #include "engine/assets.h"
 #include "engine/log.h"
@@ -782,7 +782,7 @@ private:
         std::vector<std::pair<std::string, PlistValue>>* entries;
         bool isDict;
         std::string key;  // the key waiting for its value
-        std::unique_ptr<std::unordered_map<std::string_view, size_t>> index;  // large dicts
+        std::vector<uint32_t> index;  // large dicts: see slot()
         uint32_t count;   // values the scan counted
     };
 
@@ -794,11 +794,11 @@ private:
         if (isDict) {
             auto& entries = v.asDict().entries_;
             entries.reserve(n);
-            open_.push_back({nullptr, &entries, true, {}, nullptr, n});
+            open_.push_back({nullptr, &entries, true, {}, {}, n});
         } else {
             PlistArray& array = v.asArray();
             array.reserve(n);
-            open_.push_back({&array, nullptr, false, {}, nullptr, n});
+            open_.push_back({&array, nullptr, false, {}, {}, n});
         }
     }
 
@@ -851,19 +851,29 @@ private:
             for (auto& e : entries)
                 if (e.first == o.key) return e.second;
         } else {
-            if (!o.index) {
-                o.index = std::make_unique<std::unordered_map<std::string_view, size_t>>();
-                o.index->reserve(o.count);
-                for (size_t i = 0; i < entries.size(); ++i) o.index->emplace(entries[i].first, i);
+            // Large dicts: an open-addressing table of entry numbers (+1; 0 is free), at
+            // most half full, sized for the values the scan counted.
+            if (o.index.empty() || 2 * (entries.size() + 1) > o.index.size()) {
+                size_t n = 32;
+                while (n < 2 * (std::max<size_t>(o.count, entries.size()) + 1)) n *= 2;
+                o.index.assign(n, 0);
+                for (size_t i = 0; i < entries.size(); ++i) o.index[freeSlot(o, entries[i].first)] = uint32_t(i + 1);
             }
-            const auto found = o.index->find(o.key);
-            if (found != o.index->end()) return entries[found->second].second;
+            const size_t at = freeSlot(o, o.key);
+            if (o.index[at]) return entries[o.index[at] - 1].second;
+            o.index[at] = uint32_t(entries.size() + 1);
         }
-        const bool moves = entries.size() == entries.capacity();  // never, with exact counts
         entries.emplace_back(std::move(o.key), PlistValue());
-        if (moves) o.index.reset();
-        if (o.index) o.index->emplace(entries.back().first, entries.size() - 1);
         return entries.back().second;
+    }
+
+    // The slot of `key` in the open dict's table: the one holding it, or the free one
+    // where it goes.
+    static size_t freeSlot(const Open& o, std::string_view key) {
+        const size_t mask = o.index.size() - 1;
+        size_t at = std::hash<std::string_view>{}(key) & mask;
+        while (o.index[at] && (*o.entries)[o.index[at] - 1].first != key) at = (at + 1) & mask;
+        return at;
     }
 
     const std::vector<uint32_t>& counts_;

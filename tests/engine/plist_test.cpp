@@ -244,6 +244,27 @@ TEST(Plist, ReadsWhatPropertyListsCarryBeyondXml) {
     }
 }
 
+// A repeated key keeps its first place and takes the last value in a dict of any size
+// (large ones are looked up through a table).
+TEST(Plist, RepeatedKeysInLargeDicts) {
+    for (int size : {15, 16, 17, 40, 1000}) {
+        SCOPED_TRACE(size);
+        std::string body = "<dict>";
+        for (int i = 0; i < size; ++i) body += "<key>k" + std::to_string(i) + "</key><integer>" + std::to_string(i) + "</integer>";
+        for (int i : {0, size / 2, size - 1, 0})
+            body += "<key>k" + std::to_string(i) + "</key><integer>" + std::to_string(-i - 1) + "</integer>";
+        const auto d = eng::plist::parseDict(doc(body + "</dict>"));
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->size(), size_t(size));
+        for (int i = 0; i < size; ++i) {
+            const auto& e = d->entries()[size_t(i)];
+            EXPECT_EQ(e.first, "k" + std::to_string(i));
+            const bool repeated = i == 0 || i == size / 2 || i == size - 1;
+            EXPECT_EQ(e.second.asInteger(), repeated ? -i - 1 : i) << e.first;
+        }
+    }
+}
+
 // A typed leaf whose text does not parse as its type is a string that remembers its
 // element; the document loads, and the text reads back through the writer unchanged.
 TEST(Plist, TypedLeavesThatDoNotParseKeepTheirText) {
