@@ -762,11 +762,11 @@ public:
                 case Ev::EmptyArray:
                 case Ev::EmptyDict:
                     for (uint32_t i = 0; i < it.repeat; ++i)
-                        slot() = it.event == Ev::EmptyDict ? PlistValue::dict({}) : PlistValue::array({});
+                        put(it.event == Ev::EmptyDict ? PlistValue::dict({}) : PlistValue::array({}));
                     break;
                 case Ev::True:
                 case Ev::False:
-                    for (uint32_t i = 0; i < it.repeat; ++i) slot() = PlistValue::boolean(it.event == Ev::True);
+                    for (uint32_t i = 0; i < it.repeat; ++i) put(PlistValue::boolean(it.event == Ev::True));
                     break;
                 default: {
                     const std::string_view text = it.span ? doc_.substr(it.start, it.size) : std::string_view(it.bytes, it.size);
@@ -807,27 +807,35 @@ private:
             open_.back().key.assign(text);
             return;
         }
-        PlistValue& v = slot();
         switch (kind) {
-            case Ev::String: v = PlistValue::string(std::string(text)); break;
+            case Ev::String: put(PlistValue::string(std::string(text))); break;
             case Ev::Integer:
             case Ev::Real: {
                 std::optional<PlistValue> n = kind == Ev::Integer ? parseInteger(text) : parseReal(text);
-                v = n ? PlistValue::numberWithText(std::move(*n), std::string(text)) : kept(kind, text);
+                put(n ? PlistValue::numberWithText(std::move(*n), std::string(text)) : kept(kind, text));
                 break;
             }
             case Ev::Data: {
                 std::optional<std::vector<uint8_t>> bytes = decodeBase64(text);
-                v = bytes ? PlistValue::data(std::move(*bytes)) : kept(kind, text);
+                put(bytes ? PlistValue::data(std::move(*bytes)) : kept(kind, text));
                 break;
             }
             case Ev::Date: {
                 const std::optional<int64_t> t = parseDate(text);
-                v = t ? PlistValue::date(*t) : kept(kind, text);
+                put(t ? PlistValue::date(*t) : kept(kind, text));
                 break;
             }
             default: break;
         }
+    }
+
+    // A leaf or an empty container into its place: appended to an open array as it is.
+    void put(PlistValue v) {
+        if (!open_.empty() && !open_.back().isDict) {
+            open_.back().array->push_back(std::move(v));
+            return;
+        }
+        slot() = std::move(v);
     }
 
     // No log line: whether such a text is a fault is for the reader of the value to say
