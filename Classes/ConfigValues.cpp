@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "engine/log.h"
 #include "engine/plist.h"
 
 bool ConfigValues::textOf(const eng::PlistValue& value, std::string& out) {
@@ -58,6 +59,11 @@ std::string ConfigValues::labelKey(int index) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "Label%d", index);
     return buf;
+}
+
+void ConfigValues::reportUnreadable(const char* source, const char* function, int line) {
+    eng::logWrite(eng::LogLevel::Error, "game", "Assertion failed: dictionary must be not nill (%s, %s, line %d)", source,
+                  function, line);
 }
 
 bool ConfigValues::File::load(const char* fileName, const char* mainKey, const char* panelKey) {

@@ -39,6 +39,9 @@ public:
     // "Label%d" formatted with `index`.
     static std::string labelKey(int index);
 
+    // The error line of a configuration file that cannot be read.
+    static void reportUnreadable(const char* source, const char* function, int line);
+
     // One loaded configuration file: the root dictionary and the four sub-dictionaries
     // the queries read (any of them null when absent).
     struct File {
@@ -55,3 +58,50 @@ public:
         const eng::PlistDict* label(int index) const;
     };
 };
+
+// The queries both panel configuration readers answer. Each reader is a class of its own
+// deriving from PanelConfig<itself> (so each has its own loaded file, which lives until
+// the program ends) and loads it in its Initialize. Positions are in design units,
+// unscaled; absent values read as counts 0, flags false, named points (10000, 10000) and
+// category points (10000, 10000000).
+template <class Reader>
+class PanelConfig {
+public:
+    // The main dictionary's "TotalObject": number of categories.
+    static int getTotalObjectOfMainPanel() { return ConfigValues::number(file().main, "TotalObject"); }
+    // Point entry `name` of the panel dictionary.
+    static eng::Vec2 getSubPanelPosition(std::string_view name) {
+        return ConfigValues::point(file().panel, name, kAbsentPoint);
+    }
+    // Point entry `name` of "CharacterSetup".
+    static eng::Vec2 getCharacterObjectPosition(std::string_view name) {
+        return ConfigValues::point(file().character, name, kAbsentPoint);
+    }
+    // "TotalObject" / "AtATimeVisible" of category i ("Label%d").
+    static int getTotalObjectOfSubPanel(int i) { return ConfigValues::number(file().label(i), "TotalObject"); }
+    static int getAtATimeVisibleObjectOfSubPanel(int i) {
+        return ConfigValues::number(file().label(i), "AtATimeVisible");
+    }
+    // "Position" of category i.
+    static eng::Vec2 getBigImagePositionOfSubPanel(int i) {
+        return ConfigValues::point(file().label(i), "Position", kAbsentCategoryPoint);
+    }
+    // "isNullAvailabel" of category i: item 1 takes the category's item off.
+    static bool isNullAvailabel(int i) { return ConfigValues::flag(file().label(i), "isNullAvailabel"); }
+
+protected:
+    static constexpr eng::Vec2 kAbsentPoint{10000, 10000};
+    static constexpr eng::Vec2 kAbsentCategoryPoint{10000, 10000000};
+
+    static ConfigValues::File& file() {
+        static ConfigValues::File loaded;
+        return loaded;
+    }
+    // Loads (or re-loads) `fileName`; a file that cannot be read logs "dictionary must be
+    // not nill" with the reader's source, function and line.
+    static void load(const char* fileName, const char* mainKey, const char* panelKey, const char* source,
+                     const char* function, int line) {
+        if (!file().load(fileName, mainKey, panelKey)) ConfigValues::reportUnreadable(source, function, line);
+    }
+};
+

@@ -25,6 +25,8 @@ static_assert(ItemPanels::kMaxCategories <= kItemCategories, "every dress-up cat
 namespace {
 
 constexpr const char* kTapSound = "MV_Tap_Button.mp3";
+// The eyes look from (384, 562) with gain 0.009f and glance 2 aside.
+constexpr EyeFollowLayer::Gaze kGaze{{384, 562}, 0.009f, 2.0f};
 
 std::string numbered(const char* fmt, int n) {
     char buf[96];
@@ -59,6 +61,8 @@ eng::ImageButton* button(const std::string& pic, eng::ImageButton::Callback cb, 
 }
 
 }  // namespace
+
+DressupView::DressupView() : EyeFollowLayer(kGaze) {}
 
 DressupView::~DressupView() = default;
 
@@ -144,8 +148,7 @@ bool DressupView::init() {
     const std::string eyes = numbered("DV_EyeBall_%d.png", Default_Character_Item[1]);
     rightEye_ = addPicture(eyes, design(gameConfigDressup2::getCharacterObjectPosition("RightEyeBallPosition")), 0);
     leftEye_ = addPicture(eyes, design(gameConfigDressup2::getCharacterObjectPosition("LeftEyeBallPosition")), 0);
-    rightHome_ = rightEye_->position();
-    leftHome_ = leftEye_->position();
+    setEyes(leftEye_, rightEye_);
 
     // 8. Body.
     body_ = addPicture("Dressup_Body.png", design(gameConfigDressup2::getCharacterObjectPosition("CharacterPosition")), 0);
@@ -185,7 +188,7 @@ bool DressupView::init() {
     setDrawingOrders();
 
     // 12.
-    schedule("random_EyeAction", 12.0f, [this] { random_EyeAction(); });
+    schedule(kGlanceKey, kGlanceEvery, [this] { random_EyeAction(); });
 
     // 13. Done, Share, Level (Share and Level wait outside the left edge).
     done_ = button("Done.png", [this](eng::ImageButton*) { DoneAction(); }, doneMenu_);
@@ -398,40 +401,6 @@ void DressupView::Appriciation() {
     };
     const long r = eng::random::lrand48() % 20;
     if (r < 10 && kPraise[r]) audio().playEffect(kPraise[r]);
-}
-
-void DressupView::Eye_Rotate(eng::Vec2 p) {
-    unschedule("random_EyeAction");
-    const eng::Vec2 offset = (p - eng::Vec2(384, 562)) * 0.009f;
-    leftEye_->setPosition(leftHome_ + offset);
-    rightEye_->setPosition(rightHome_ + offset);
-}
-
-void DressupView::random_EyeAction() {
-    const float dx = eng::random::next32() % 2 ? 2.0f : -2.0f;
-    for (auto [eye, home] : {std::pair{leftEye_, leftHome_}, std::pair{rightEye_, rightHome_}})
-        eye->runAction(eng::Sequence::create({eng::MoveTo::create(0.5f, home + eng::Vec2(dx, 0)),
-                                              eng::DelayTime::create(3.0f), eng::MoveTo::create(0.5f, home)}));
-}
-
-void DressupView::eyesFollow(const std::vector<eng::Touch>& touches) {
-    if (touches.empty()) return;
-    touchPoint_ = convertToNodeSpace(touches.front().location);
-    Eye_Rotate(touchPoint_);
-    unschedule("random_EyeAction");
-}
-
-void DressupView::onTouchesBegan(const std::vector<eng::Touch>& touches) { eyesFollow(touches); }
-
-void DressupView::onTouchesMoved(const std::vector<eng::Touch>& touches) { eyesFollow(touches); }
-
-void DressupView::onTouchesEnded(const std::vector<eng::Touch>& touches) {
-    unschedule("random_EyeAction");
-    schedule("random_EyeAction", 12.0f, [this] { random_EyeAction(); });
-    for (auto [eye, home] : {std::pair{leftEye_, leftHome_}, std::pair{rightEye_, rightHome_}}) {
-        eye->stopAllActions();
-        eye->runAction(eng::MoveTo::create(0.5f, home));
-    }
 }
 
 void DressupView::DoneAction() {

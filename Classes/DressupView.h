@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "EyeFollow.h"
 #include "ItemPanels.h"
 #include "SettingPanel.h"
 #include "engine/layer.h"
@@ -26,7 +27,7 @@ namespace eng {
 class ParticleSystem;
 }
 
-class DressupView final : public eng::Layer, public ShareCaptureHooks {
+class DressupView final : public EyeFollowLayer, public ShareCaptureHooks {
 public:
     static constexpr int kOwnerTag = 50004;
     static constexpr int kCompletionCategories = 7;
@@ -57,10 +58,6 @@ public:
     void SetImage(eng::Node* flyingPicture, int item);
     // Random spoken praise by lrand48() mod 20 (other sounds keep playing).
     void Appriciation();
-    // Each eyeball to its home + (p - (384, 562)) x 0.009; cancels the random glances.
-    void Eye_Rotate(eng::Vec2 p);
-    // Both eyeballs glance 2 to the right (odd 32-bit draw) or left for 3 s.
-    void random_EyeAction();
 
     // The end of the activity.
     void DoneAction();
@@ -83,9 +80,6 @@ public:
     void HideAll() override;
     void ShowAll() override;
 
-    void onTouchesBegan(const std::vector<eng::Touch>& touches) override;
-    void onTouchesMoved(const std::vector<eng::Touch>& touches) override;
-    void onTouchesEnded(const std::vector<eng::Touch>& touches) override;
     void onKeyBack() override;
 
     // --- for tests --------------------------------------------------------------------
@@ -95,10 +89,6 @@ public:
     eng::Sprite* categoryPicture(int c) const;
     eng::ImageButton* categoryButton(int c) const;
     eng::Menu* categoryMenu(int c) const;
-    eng::Sprite* leftEyeBall() const { return leftEye_; }
-    eng::Sprite* rightEyeBall() const { return rightEye_; }
-    eng::Vec2 leftHome() const { return leftHome_; }
-    eng::Vec2 rightHome() const { return rightHome_; }
     // Makeup pictures by makeup entry: 0 hair, 2 lips, 3 blush, 4 eye shadow, 5 lashes.
     eng::Sprite* makeupPicture(int entry) const;
     eng::ImageButton* doneButton() const { return done_; }
@@ -112,7 +102,7 @@ public:
     SettingPanel* settingPanel() const { return panel_; }
 
 protected:
-    DressupView() = default;
+    DressupView();
     ~DressupView() override;
     ENG_CREATE_FRIEND;
 
@@ -120,7 +110,6 @@ private:
     eng::Sprite* addPicture(const std::string& file, eng::Vec2 at, int z);
     void applyCategory6Rule();
     void setCategoryPicture(int c, int item);
-    void eyesFollow(const std::vector<eng::Touch>& touches);
     void setControlsEnabled(bool on);
     void setDrawingOrders();
 
@@ -129,8 +118,6 @@ private:
     // Nodes below are owned by the child lists.
     eng::Sprite* background_ = nullptr;
     eng::Layer* characterLayer_ = nullptr;
-    eng::Sprite* leftEye_ = nullptr;
-    eng::Sprite* rightEye_ = nullptr;
     eng::Sprite* body_ = nullptr;
     std::array<eng::Sprite*, 6> makeup_{};  // by makeup entry; entry 1 (eyeballs) unused
     std::array<eng::Sprite*, ItemPanels::kMaxCategories> pictures_{};
@@ -145,8 +132,6 @@ private:
     eng::ParticleSystem* burst_ = nullptr;
     SettingPanel* panel_ = nullptr;
 
-    eng::Vec2 leftHome_, rightHome_;
-    eng::Vec2 touchPoint_;
     int categories_ = 0;
     std::array<bool, kCompletionCategories> applied_{};
 };

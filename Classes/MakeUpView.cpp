@@ -23,6 +23,8 @@ static_assert(ItemPanels::kMaxCategories <= kItemCategories, "every makeup categ
 namespace {
 
 constexpr const char* kTapSound = "MV_Tap_Button.mp3";
+// The eyes look from (384, 512) with gain 0.02f and glance 5 aside.
+constexpr EyeFollowLayer::Gaze kGaze{{384, 512}, 0.02f, 5.0f};
 
 std::string bigImage(int category, int item) {
     char buf[64];
@@ -31,6 +33,8 @@ std::string bigImage(int category, int item) {
 }
 
 }  // namespace
+
+MakeUpView::MakeUpView() : EyeFollowLayer(kGaze) {}
 
 MakeUpView::~MakeUpView() = default;
 
@@ -94,8 +98,7 @@ bool MakeUpView::init() {
     rightEye_->setPosition(design(gameConfigMakeup::getCharacterObjectPosition("RightEyeBallPosition")));
     characterLayer_->addChild(leftEye_);
     characterLayer_->addChild(rightEye_);
-    leftHome_ = leftEye_->position();
-    rightHome_ = rightEye_->position();
+    setEyes(leftEye_, rightEye_);
 
     // 8. The girl.
     character_ = eng::Sprite::create("MV_Character.png");
@@ -270,41 +273,6 @@ void MakeUpView::Appriciation() {
     audio().stopAllEffects();
     const long r = eng::random::lrand48() % 20;
     if (r < 10 && kPraise[r]) audio().playEffect(kPraise[r]);
-}
-
-void MakeUpView::Eye_Rotate(eng::Vec2 p) {
-    unschedule("random_EyeAction");
-    const eng::Vec2 offset = (p - eng::Vec2(384, 512)) * 0.02f;
-    leftEye_->setPosition(leftHome_ + offset);
-    rightEye_->setPosition(rightHome_ + offset);
-}
-
-void MakeUpView::random_EyeAction() {
-    const float dx = eng::random::next32() % 2 ? 5.0f : -5.0f;
-    for (auto [eye, home] : {std::pair{leftEye_, leftHome_}, std::pair{rightEye_, rightHome_}}) {
-        eye->runAction(eng::Sequence::create({eng::MoveTo::create(0.5f, home + eng::Vec2(dx, 0)),
-                                              eng::DelayTime::create(3.0f), eng::MoveTo::create(0.5f, home)}));
-    }
-}
-
-void MakeUpView::eyesFollow(const std::vector<eng::Touch>& touches) {
-    if (touches.empty()) return;
-    touchPoint_ = convertToNodeSpace(touches.front().location);
-    Eye_Rotate(touchPoint_);
-    unschedule("random_EyeAction");
-}
-
-void MakeUpView::onTouchesBegan(const std::vector<eng::Touch>& touches) { eyesFollow(touches); }
-
-void MakeUpView::onTouchesMoved(const std::vector<eng::Touch>& touches) { eyesFollow(touches); }
-
-void MakeUpView::onTouchesEnded(const std::vector<eng::Touch>& touches) {
-    unschedule("random_EyeAction");
-    schedule("random_EyeAction", 12.0f, [this] { random_EyeAction(); });
-    for (auto [eye, home] : {std::pair{leftEye_, leftHome_}, std::pair{rightEye_, rightHome_}}) {
-        eye->stopAllActions();
-        eye->runAction(eng::MoveTo::create(0.5f, home));
-    }
 }
 
 void MakeUpView::AllDisable() {

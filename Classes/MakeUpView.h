@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "CategoryStrip.h"
+#include "EyeFollow.h"
 #include "ItemPanels.h"
 #include "engine/layer.h"
 #include "engine/menu.h"
@@ -26,7 +27,7 @@ namespace eng {
 class ParticleSystem;
 }
 
-class MakeUpView final : public eng::Layer {
+class MakeUpView final : public EyeFollowLayer {
 public:
     static constexpr int kOwnerTag = 50003;
     static constexpr int kCompletionCategories = 7;  // categories 0 to 6 count
@@ -58,16 +59,9 @@ public:
     // Random spoken praise: cuts every effect, then r = lrand48(); r mod 20 picks one of
     // nine phrases for 0..9 (none for 3 and 10..19).
     void Appriciation();
-    // Each eyeball to its home + (p - (384, 512)) x 0.02; cancels the random glances.
-    void Eye_Rotate(eng::Vec2 p);
-    // Both eyeballs glance 5 to the right (odd 32-bit draw) or left for 3 s.
-    void random_EyeAction();
     // Touches of the layer, of the open item panel and of every label off.
     void AllDisable();
 
-    void onTouchesBegan(const std::vector<eng::Touch>& touches) override;
-    void onTouchesMoved(const std::vector<eng::Touch>& touches) override;
-    void onTouchesEnded(const std::vector<eng::Touch>& touches) override;
     void onKeyBack() override;
 
     // --- for tests --------------------------------------------------------------------
@@ -76,17 +70,13 @@ public:
     eng::Node* characterLayer() const { return characterLayer_; }
     int categoryCount() const { return categories_; }
     eng::Sprite* categoryPicture(int c) const;  // null outside 0 .. count - 1
-    eng::Sprite* leftEyeBall() const { return leftEye_; }
-    eng::Sprite* rightEyeBall() const { return rightEye_; }
-    eng::Vec2 leftHome() const { return leftHome_; }
-    eng::Vec2 rightHome() const { return rightHome_; }
     bool applied(int c) const { return c >= 0 && c < kCompletionCategories && applied_[c]; }
     bool completionGiven() const { return completionGiven_; }
     int lastOpenedCategory() const { return lastOpened_; }
     SettingPanel* settingPanel() const { return panel_; }
 
 protected:
-    MakeUpView() = default;
+    MakeUpView();
     ~MakeUpView() override;
     ENG_CREATE_FRIEND;
 
@@ -94,7 +84,6 @@ private:
     void setCategoryPicture(int c, int item);
     void skinEyeBalls();
     void addBurst(const char* file, eng::Node* parent, eng::Vec2 at, int z);
-    void eyesFollow(const std::vector<eng::Touch>& touches);
 
     std::unique_ptr<ItemPanels> panels_;
     std::unique_ptr<CategoryStrip> strip_;
@@ -102,14 +91,10 @@ private:
     // Nodes below are owned by the child lists.
     eng::Sprite* background_ = nullptr;
     eng::Layer* characterLayer_ = nullptr;
-    eng::Sprite* leftEye_ = nullptr;
-    eng::Sprite* rightEye_ = nullptr;
     eng::Sprite* character_ = nullptr;
     std::array<eng::Sprite*, ItemPanels::kMaxCategories> pictures_{};
     SettingPanel* panel_ = nullptr;
 
-    eng::Vec2 leftHome_, rightHome_;
-    eng::Vec2 touchPoint_;
     int categories_ = 0;
     int stripPageSize_ = 0;
     std::array<bool, kCompletionCategories> applied_{};

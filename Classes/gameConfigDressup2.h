@@ -9,30 +9,19 @@
 
 #include <string_view>
 
+#include "ConfigValues.h"
 #include "engine/geometry.h"
 
-class gameConfigDressup2 final {
+// The queries of PanelConfig read "MainPanel" as the main dictionary and "SubPanel" as the
+// panel dictionary.
+class gameConfigDressup2 final : public PanelConfig<gameConfigDressup2> {
 public:
     static constexpr const char* kFileName = "DressUpConfig.plist";
 
     // Loads (or re-loads) the file and looks up its sub-dictionaries.
     static void Initialize();
-
-    // "MainPanel" / "TotalObject": number of dress-up categories.
-    static int getTotalObjectOfMainPanel();
-    // Point entry `name` of "SubPanel"; (10000, 10000) when absent.
-    static eng::Vec2 getSubPanelPosition(std::string_view name);
-    // Point entry `name` of "CharacterSetup"; (10000, 10000) when absent.
-    static eng::Vec2 getCharacterObjectPosition(std::string_view name);
-    // "TotalObject" / "AtATimeVisible" of category i ("Label%d"); 0 when absent.
-    static int getTotalObjectOfSubPanel(int i);
-    static int getAtATimeVisibleObjectOfSubPanel(int i);
-    // "Position" of category i; (10000, 10000000) when absent.
-    static eng::Vec2 getBigImagePositionOfSubPanel(int i);
     // "ButtonPosition" of category i; (10000, 10000000) when absent.
     static eng::Vec2 getButtonPositionOfSubPanel(int i);
-    // "isNullAvailabel" of category i: item 1 takes the category's item off.
-    static bool isNullAvailabel(int i);
 
 private:
     gameConfigDressup2() = delete;

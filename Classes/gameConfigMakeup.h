@@ -9,9 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "ConfigValues.h"
 #include "engine/geometry.h"
 
-class gameConfigMakeup final {
+// The queries of PanelConfig read "MainLabel" as the main dictionary and "SubLabel" as the
+// panel dictionary.
+class gameConfigMakeup final : public PanelConfig<gameConfigMakeup> {
 public:
     static constexpr const char* kFileName = "MakeUpConfig.plist";
     // The strip's centre is stored under "Main", a 0x10 control byte, "PanelPosition":
@@ -20,24 +23,10 @@ public:
 
     // Loads (or re-loads) the file and looks up its sub-dictionaries.
     static void Initialize();
-
-    // "MainLabel" / "TotalObject": number of categories.
-    static int getTotalObjectOfMainPanel();
     // "MainLabel" / "AtATimeVisible": labels per strip page.
     static int getAtATimeVisibleObjectOfMainPanel();
     // Point entry `name` of "MainLabel"; (10000, 10000) when absent.
     static eng::Vec2 getMainPanelPosition(std::string_view name);
-    // Point entry `name` of "SubLabel"; (10000, 10000) when absent.
-    static eng::Vec2 getSubPanelPosition(std::string_view name);
-    // Point entry `name` of "CharacterSetup"; (10000, 10000) when absent.
-    static eng::Vec2 getCharacterObjectPosition(std::string_view name);
-    // "TotalObject" / "AtATimeVisible" of category i ("Label%d"); 0 when absent.
-    static int getTotalObjectOfSubPanel(int i);
-    static int getAtATimeVisibleObjectOfSubPanel(int i);
-    // "Position" of category i: where its picture sits; (10000, 10000000) when absent.
-    static eng::Vec2 getBigImagePositionOfSubPanel(int i);
-    // "isNullAvailabel" of category i: item 1 removes the category's picture.
-    static bool isNullAvailabel(int i);
 
 private:
     gameConfigMakeup() = delete;

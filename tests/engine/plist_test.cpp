@@ -185,6 +185,86 @@ TEST(Plist, RefusesMalformedDocumentsWithOneLogLine) {
     EXPECT_TRUE(eng::plist::parse(doc(deepest)).has_value());
 }
 
+// Entities are never expanded and nothing outside the document is read: a document
+// that declares one is refused, whatever it would expand to or load.
+TEST(Plist, RefusesEntityDeclarations) {
+    std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY l0 \"ha\">";
+    for (int i = 1; i < 10; ++i) {
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) laughs += "&l" + std::to_string(i - 1) + ";";
+        laughs += "\">";
+    }
+    laughs += "]><plist><string>&l9;</string></plist>";
+    const std::vector<Bad> cases = {
+        {"nested expansion", laughs, "entity 'l0' is declared"},
+        {"external file",
+         "<!DOCTYPE plist [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><plist><string>&x;</string></plist>",
+         "entity 'x' is declared"},
+        {"external parameter entity",
+         "<!DOCTYPE plist [<!ENTITY % p SYSTEM \"http://example.invalid/p.dtd\"> %p;]><plist><true/></plist>",
+         "entity 'p' is declared"},
+        {"undeclared entity without a document type", "<plist><string>&nbsp;</string></plist>", "XML error"},
+    };
+    for (const Bad& c : cases) {
+        eng::LogCapture log;
+        EXPECT_FALSE(eng::plist::parse(c.xml, c.name).has_value()) << c.name;
+        ASSERT_EQ(log.lines().size(), 1u) << c.name;
+        EXPECT_NE(log.lines()[0].text.find(c.reason), std::string::npos) << c.name << ": " << log.lines()[0].text;
+    }
+}
+
+// What XML itself forbids but property lists carry reads as written: control characters
+// raw and as references (CDATA keeps its text as it stands), U+FFFE, undeclared entities
+// where the external document type is not read. Declared encodings are honoured.
+TEST(Plist, ReadsWhatPropertyListsCarryBeyondXml) {
+    const std::vector<Good> cases = {
+        {"control references", doc("<string>a&#7;b&#x1F;c&#0010;d&#xFFFE;</string>"),
+         PlistValue::string("a\x07" "b\x1F" "c\nd\xEF\xBF\xBE")},
+        {"raw control characters in a key and a string",
+         doc("<dict><key>Main\x10Panel</key><string>x\x01<![CDATA[&#7;\x02]]><!-- \x03 -->y</string></dict>"),
+         PlistValue::dict(dictOf({{"Main\x10Panel", PlistValue::string("x\x01&#7;\x02y")}}))},
+        {"undeclared entity kept as written", doc("<string>a&nbsp;b&amp;</string>"), PlistValue::string("a&nbsp;b&")},
+        {"internal subset without entities",
+         "<!DOCTYPE plist [<!ELEMENT plist ANY><!ATTLIST plist version CDATA \"1.0\">]><plist><integer>2</integer></plist>",
+         PlistValue::integer(2)},
+        {"Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><string>caf\xE9</string></plist>",
+         PlistValue::string("caf\xC3\xA9")},
+        {"UTF-16 little-endian", std::string("\xFF\xFE<\0p\0l\0i\0s\0t\0>\0<\0t\0r\0u\0e\0/\0>\0<\0/\0p\0l\0i\0s\0t\0>\0", 46),
+         PlistValue::boolean(true)},
+        {"line ends folded", doc("<string>a\r\nb\rc</string>"), PlistValue::string("a\nb\nc")},
+    };
+    for (const Good& c : cases) {
+        eng::LogCapture log;
+        const std::optional<PlistValue> v = eng::plist::parse(c.xml, c.name);
+        ASSERT_TRUE(v.has_value()) << c.name << ": " << (log.lines().empty() ? "" : log.lines()[0].text);
+        EXPECT_TRUE(*v == c.expected) << c.name << "\n" << eng::plist::write(*v);
+        const std::optional<PlistValue> again = eng::plist::parse(eng::plist::write(*v));
+        ASSERT_TRUE(again) << c.name;
+        EXPECT_TRUE(*again == *v) << c.name;
+    }
+}
+
+// A repeated key keeps its first place and takes the last value in a dict of any size
+// (large ones are looked up through a table).
+TEST(Plist, RepeatedKeysInLargeDicts) {
+    for (int size : {15, 16, 17, 40, 1000}) {
+        SCOPED_TRACE(size);
+        std::string body = "<dict>";
+        for (int i = 0; i < size; ++i) body += "<key>k" + std::to_string(i) + "</key><integer>" + std::to_string(i) + "</integer>";
+        for (int i : {0, size / 2, size - 1, 0})
+            body += "<key>k" + std::to_string(i) + "</key><integer>" + std::to_string(-i - 1) + "</integer>";
+        const auto d = eng::plist::parseDict(doc(body + "</dict>"));
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->size(), size_t(size));
+        for (int i = 0; i < size; ++i) {
+            const auto& e = d->entries()[size_t(i)];
+            EXPECT_EQ(e.first, "k" + std::to_string(i));
+            const bool repeated = i == 0 || i == size / 2 || i == size - 1;
+            EXPECT_EQ(e.second.asInteger(), repeated ? -i - 1 : i) << e.first;
+        }
+    }
+}
+
 // A typed leaf whose text does not parse as its type is a string that remembers its
 // element; the document loads, and the text reads back through the writer unchanged.
 TEST(Plist, TypedLeavesThatDoNotParseKeepTheirText) {

@@ -4,7 +4,9 @@
 // does not parse as its type ("<real>__maxRadius__</real>", "<integer>12.9</integer>")
 // does not refuse the document: it reads as a string (PlistValue::keptText) without a log
 // line, and the reader of the value decides whether that is a fault. Every number keeps
-// the text it was written with (PlistValue::text()).
+// the text it was written with (PlistValue::text()). The XML is read by expat: any encoding
+// it knows (UTF-8 and UTF-16 with their marks, a declared Latin-1, ...); a document that
+// declares an entity is refused, and nothing outside the document is ever read.
 #pragma once
 
 #include <cstdint>
@@ -154,7 +156,7 @@ std::optional<PlistValue> load(const std::string& assetName);
 std::optional<PlistDict> loadDict(const std::string& assetName);
 
 // Writes a document (used by tests and tools) that parse() reads back equal; numbers
-// keep the text they were read with. Limits: strings cannot hold NUL; dates are written
+// keep the text they were read with. Limits: strings are UTF-8 without NUL; dates are written
 // with four-digit years (0000-9999); nesting up to kMaxDepth.
 std::string write(const PlistValue& root);
 
