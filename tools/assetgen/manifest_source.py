@@ -672,7 +672,7 @@ def language_titles():
             files, labels = list(ENGLISH_TITLE), False
         else:
             files, labels = [], True
-        out.append({"code": lang[0], "id": lid, "files": files, "labels": labels})
+        out.append({"code": lang[0].strip(), "id": lid, "files": files, "labels": labels})
     return out
 
 

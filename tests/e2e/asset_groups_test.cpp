@@ -1,0 +1,290 @@
+// The pack's per-screen groups (groups.json, written by the asset generator) against what
+// each screen really opens: the whole visit (assets/scripts/visit.txt) is played through
+// the host's entry points with a file store that records every asset file looked at or
+// read, and each one must be in the group of the screen on show (or, in a frame where the
+// screen changes, of the screen before it) or in a group every screen has.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AppDelegate.h"
+#include "DressupView.h"
+#include "HairLevelScreen.h"
+#include "HairSpaView.h"
+#include "Level_Screen.h"
+#include "MakeUpView.h"
+#include "Main_Screen.h"
+#include "SplashScreen.h"
+#include "Spaview.h"
+#include "engine/application.h"
+#include "engine/assets.h"
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/file_store.h"
+#include "engine/host.h"
+#include "engine/image.h"
+#include "engine/texture.h"
+#include "engine/random.h"
+#include "engine/renderer.h"
+#include "engine/settings.h"
+#include "harness.h"
+#include "script.h"
+
+namespace {
+
+// Passes every call to the local store and notes each asset file (a path under one of the
+// roots, as a pack-relative name) that was looked at or read.
+class RecordingStore final : public eng::FileStore {
+public:
+    RecordingStore(std::vector<std::string> roots, std::vector<std::string>& seen)
+        : inner_(eng::localFileStore()), roots_(std::move(roots)), seen_(seen) {}
+
+    Info stat(const std::string& path) override {
+        Info i = inner_->stat(path);
+        if (i.kind == Info::Kind::File) note(path);
+        return i;
+    }
+    std::optional<std::string> realPath(const std::string& path) override {
+        auto p = inner_->realPath(path);
+        if (p && inner_->stat(*p).kind == Info::Kind::File) note(*p);
+        return p;
+    }
+    std::optional<std::string> read(const std::string& path, size_t maxBytes, std::string* error) override {
+        auto bytes = inner_->read(path, maxBytes, error);
+        if (bytes) note(path);
+        return bytes;
+    }
+    bool writeAtomic(const std::string& path, const void* bytes, size_t size, std::string* error) override {
+        return inner_->writeAtomic(path, bytes, size, error);
+    }
+    void sweepTemporaries(const std::string& dir) override { inner_->sweepTemporaries(dir); }
+    bool makeDirs(const std::string& dir) override { return inner_->makeDirs(dir); }
+    bool remove(const std::string& path) override { return inner_->remove(path); }
+    bool rename(const std::string& from, const std::string& to) override { return inner_->rename(from, to); }
+    std::vector<std::string> list(const std::string& dir) override { return inner_->list(dir); }
+    std::string userDataDir() override { return inner_->userDataDir(); }
+    std::string userCacheDir() override { return inner_->userCacheDir(); }
+
+private:
+    void note(const std::string& path) {
+        for (const std::string& root : roots_)
+            if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/') {
+                seen_.push_back(path.substr(root.size() + 1));
+                return;
+            }
+    }
+    std::unique_ptr<eng::FileStore> inner_;
+    std::vector<std::string> roots_;
+    std::vector<std::string>& seen_;
+};
+
+class Taps final : public salon::player::ScriptRunner::Sink {
+public:
+    explicit Taps(eng::Host& host) : host_(host) {}
+    void down(float x, float y) override { touch('d', x, y); }
+    void move(float x, float y) override { touch('m', x, y); }
+    void up(float x, float y) override { touch('u', x, y); }
+    void back() override { host_.backKey(); }
+    void banner(int) override {}
+    void shot(const std::string&) override {}
+
+private:
+    void touch(char kind, float x, float y) {
+        const eng::Vec2 v = eng::Director::instance().designToView({x, y});
+        if (kind == 'd') host_.touchDown(1, v.x, v.y);
+        if (kind == 'm') host_.touchMove(1, v.x, v.y);
+        if (kind == 'u') host_.touchUp(1, v.x, v.y);
+    }
+    eng::Host& host_;
+};
+
+// The screen a scene shows, by the layer it holds; "" for none known.
+std::string screenOf(eng::Scene* s) {
+    if (!s) return "";
+    if (auto* f = dynamic_cast<eng::TransitionFade*>(s)) s = f->incoming();
+    if (!s) return "";
+    for (eng::Node* c : s->children()) {
+        if (dynamic_cast<SplashScreen*>(c)) return "splash";
+        if (dynamic_cast<Main_Screen*>(c)) return "title";
+        if (dynamic_cast<Level_Screen*>(c)) return "selection";
+        if (dynamic_cast<HairLevelScreen*>(c)) return "hair-styles";
+        if (dynamic_cast<HairSpaView*>(c)) return "hair-styling";
+        if (dynamic_cast<Spaview*>(c)) return "face-spa";
+        if (dynamic_cast<MakeUpView*>(c)) return "makeup";
+        if (dynamic_cast<DressupView*>(c)) return "dress-up";
+    }
+    return "";
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One asset file read, with the screens on show in that frame: the current one and, while
+// a fade runs or in the frame the screen changed, the one it leaves.
+struct Read {
+    std::string file;
+    std::vector<std::string> screens;
+};
+
+// Plays the visit in `lang` and returns every asset file read.
+std::vector<Read> playVisit(const std::string& lang) {
+    const std::vector<std::string> roots = {salon::testing::assetPackDir(), salon::testing::assetSourceDir()};
+    std::vector<std::string> seen;
+    eng::setFileStore(std::make_unique<RecordingStore>(roots, seen));
+    char dir[] = "/tmp/asset-groups-test-XXXXXX";
+    EXPECT_NE(mkdtemp(dir), nullptr);
+    eng::assets::setRoots(roots);
+    eng::assets::setWritableDir(dir);
+    eng::random::seed(1);
+    eng::Application::setLanguageCodeProvider([lang] { return lang; });
+    AppDelegate::install();
+
+    auto script = salon::player::parseScript(readText(salon::testing::assetSourceDir() + "/scripts/visit.txt"));
+    EXPECT_TRUE(script.ok()) << script.error;
+    std::vector<Read> reads;
+    {
+        eng::Host host;
+        host.setRenderer(eng::createNullRenderer());
+        host.setAudio(std::make_unique<eng::RecordingAudio>());
+        host.setSettings(std::make_unique<eng::Settings>(eng::assets::writablePath("settings.txt")));
+        Taps taps(host);
+        salon::player::ScriptRunner runner(std::move(script.commands), taps);
+        std::string screen = "splash", leaving;
+        auto take = [&] {
+            const std::string now = screenOf(eng::Director::instance().currentScene());
+            if (!now.empty() && now != screen) {
+                leaving = screen;
+                screen = now;
+            }
+            std::vector<std::string> shown = {screen};
+            if (!leaving.empty()) shown.push_back(leaving);
+            for (const std::string& f : seen) reads.push_back({f, shown});
+            seen.clear();
+            // The screen left stays on show until the new one runs alone (a change asked
+            // for takes effect in the next frame, then the fade runs).
+            eng::Director& d = eng::Director::instance();
+            if (!d.inTransition() && screenOf(d.runningScene()) == screen && d.currentScene() == d.runningScene())
+                leaving.clear();
+        };
+        host.surfaceCreated(768, 1024);
+        take();
+        for (int tail = 60; runner.frame() || --tail > 0;) {
+            host.frame(1.0f / 60);
+            take();
+            // Once a screen stands alone, what only earlier screens used is forgotten, so
+            // the next screen reads every file it needs instead of finding it kept.
+            if (!eng::Director::instance().inTransition()) {
+                eng::TextureCache::instance().removeUnused();
+                eng::image::trimCache();
+            }
+        }
+        host.shutdown();
+    }
+    eng::setFileStore(nullptr);
+    eng::Application::setLanguageCodeProvider({});
+    std::filesystem::remove_all(dir);
+    return reads;
+}
+
+struct Groups {
+    nlohmann::json json;
+    std::map<std::string, std::set<std::string>> files;  // group -> names
+    std::map<std::string, std::string> groupOf;           // name -> group
+};
+
+Groups loadGroups() {
+    Groups g;
+    const std::string text = readText(salon::testing::assetPackDir() + "/groups.json");
+    g.json = nlohmann::json::parse(text, nullptr, false);
+    if (g.json.is_discarded()) return g;
+    for (const auto& group : g.json["groups"])
+        for (const auto& f : group["files"]) {
+            g.files[group["name"]].insert(f["name"].get<std::string>());
+            g.groupOf[f["name"]] = group["name"];
+        }
+    return g;
+}
+
+// The visit in languages whose titles differ: English word pictures, a title picture,
+// labels.
+class AssetGroups : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(AssetGroups, EveryFileAScreenReadsIsInTheGroupsItNeeds) {
+    const std::string lang = GetParam();
+    const Groups groups = loadGroups();
+    ASSERT_FALSE(groups.json.is_discarded()) << "no readable groups.json in the pack (the asset generator writes it)";
+    ASSERT_TRUE(groups.json["languages"].contains(lang));
+    std::set<std::string> words;
+    for (const auto& f : groups.json["languages"][lang]["files"]) words.insert(f["name"].get<std::string>());
+
+    const std::vector<Read> reads = playVisit(lang);
+    std::set<std::string> screens, faults;
+    for (const Read& r : reads) {
+        bool found = words.count(r.file) != 0;
+        for (const std::string& screen : r.screens) {
+            screens.insert(screen);
+            ASSERT_TRUE(groups.json["screens"].contains(screen)) << "no groups for the screen " << screen;
+            for (const auto& g : groups.json["screens"][screen])
+                found = found || groups.files.at(g.get<std::string>()).count(r.file) != 0;
+        }
+        if (!found) {
+            const auto it = groups.groupOf.find(r.file);
+            faults.insert(r.file + " (read on " + r.screens[0] + ", in " +
+                          (it == groups.groupOf.end() ? std::string("no group") : "group " + it->second) + ")");
+        }
+    }
+    // The visit reached every screen it plays, so the check covered them.
+    for (const char* s : {"splash", "title", "selection", "hair-styles", "hair-styling", "face-spa", "makeup", "dress-up"})
+        EXPECT_TRUE(screens.count(s)) << "the visit never showed " << s;
+    std::string list;
+    for (const auto& f : faults) list += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " file(s) read outside the groups of their screen:" << list;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, AssetGroups, ::testing::Values("en", "fr", "pt"));
+
+// What groups.json says of each file is what the pack holds: the same size (a pack made
+// again without its groups, or a file in two groups, shows here), and the title's words
+// of a language are the title group's companions only.
+TEST(AssetGroupsFile, SizesMatchThePackAndEachFileIsInOneGroup) {
+    const Groups groups = loadGroups();
+    ASSERT_FALSE(groups.json.is_discarded());
+    std::set<std::string> seen;
+    size_t files = 0;
+    for (const auto& group : groups.json["groups"]) {
+        uint64_t total = 0;
+        for (const auto& f : group["files"]) {
+            const std::string name = f["name"];
+            EXPECT_TRUE(seen.insert(name).second) << name << " is in two groups";
+            std::error_code ec;
+            std::filesystem::path p = std::filesystem::path(salon::testing::assetPackDir()) / name;
+            if (!std::filesystem::exists(p)) p = std::filesystem::path(salon::testing::assetSourceDir()) / name;
+            if (name.rfind("fonts/", 0) == 0 && !std::filesystem::exists(p)) continue;  // the browser's fonts folder
+            ASSERT_TRUE(std::filesystem::exists(p)) << name << " is not in the pack";
+            EXPECT_EQ(std::filesystem::file_size(p, ec), f["bytes"].get<uint64_t>()) << name;
+            EXPECT_EQ(f["sha256"].get<std::string>().size(), 64u) << name;
+            total += f["bytes"].get<uint64_t>();
+            ++files;
+        }
+        EXPECT_EQ(total, group["bytes"].get<uint64_t>()) << group["name"];
+    }
+    EXPECT_GT(files, 600u);
+    // The title needs only its own group and one language's words; those words are in the
+    // group of the title's words, so a device in English never fetches a face.
+    EXPECT_EQ(groups.json["screens"]["title"], nlohmann::json::array({"title"}));
+    for (const auto& [code, l] : groups.json["languages"].items())
+        for (const auto& f : l["files"]) EXPECT_EQ(groups.groupOf.at(f["name"]), "title-words") << code;
+}
+
+}  // namespace
