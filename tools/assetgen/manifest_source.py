@@ -653,7 +653,8 @@ GROUPS = [
     ("dress-up", "Dress-up", ["title", "selection", "activities"],
      ["DV_*", "Dressup_*", "DRESSUP_*", "Done.png", "Share.png", "Level.png", "DressUpConfig.plist",
       "IT'S TIME TO GET READY FOR THE PARTY.mp3"], False),
-    ("language", "Language chooser (from the title)", ["title"],
+    ("language", "Language chooser (from the title): the flags, and every language's name in its own faces",
+     ["title", "title-words"],
      ["FlagNo_*", "LanguageName.plist", "Complete_PopupBg.png", "PopUp_*", "RoundBox.png"], False),
 ]
 # Files the browser never loads (the desktop's icons): in no group.
