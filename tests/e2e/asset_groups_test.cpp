@@ -267,6 +267,7 @@ TEST(AssetGroupsFile, SizesMatchThePackAndEachFileIsInOneGroup) {
         for (const auto& f : group["files"]) {
             const std::string name = f["name"];
             EXPECT_TRUE(seen.insert(name).second) << name << " is in two groups";
+            total += f["bytes"].get<uint64_t>();
             std::error_code ec;
             std::filesystem::path p = std::filesystem::path(salon::testing::assetPackDir()) / name;
             if (!std::filesystem::exists(p)) p = std::filesystem::path(salon::testing::assetSourceDir()) / name;
@@ -274,7 +275,6 @@ TEST(AssetGroupsFile, SizesMatchThePackAndEachFileIsInOneGroup) {
             ASSERT_TRUE(std::filesystem::exists(p)) << name << " is not in the pack";
             EXPECT_EQ(std::filesystem::file_size(p, ec), f["bytes"].get<uint64_t>()) << name;
             EXPECT_EQ(f["sha256"].get<std::string>().size(), 64u) << name;
-            total += f["bytes"].get<uint64_t>();
             ++files;
         }
         EXPECT_EQ(total, group["bytes"].get<uint64_t>()) << group["name"];
