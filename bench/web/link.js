@@ -16,6 +16,9 @@
 //   const server = await startLinkServer(site, { kbps: 1600, rttMs: 150 });
 //   server.url; server.log; server.delivered; await server.close();
 // kbps 0 serves without shaping (latency still applies when rttMs > 0).
+//
+// To try the page by hand on a slow link (one line per answer on stderr, Ctrl-C stops):
+//   node bench/web/link.js build-web/site [--port 8080] [--link 1600/150]
 'use strict';
 const crypto = require('crypto');
 const fs = require('fs');
@@ -113,6 +116,7 @@ async function startLinkServer(root, { kbps = 1600, rttMs = 150, port = 0 } = {}
       if (i >= 0) {
         active.splice(i, 1);
         entry.cut = true;
+        entry.done = now();
       }
     });
     if (!timer) pump();
@@ -183,3 +187,31 @@ async function startLinkServer(root, { kbps = 1600, rttMs = 150, port = 0 } = {}
 }
 
 module.exports = { startLinkServer };
+
+if (require.main === module) {
+  const args = process.argv.slice(2);
+  const opt = (name, def) => {
+    const i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.length ? args[i + 1] : def;
+  };
+  const site = args[0];
+  const link = /^(\d+)\/(\d+)$/.exec(opt('--link', '1600/150'));
+  const port = Number(opt('--port', '8080'));
+  if (!site || site.startsWith('--') || !link || !Number.isInteger(port) || port < 1 || port > 65535) {
+    console.error('usage: link.js SITE [--port N] [--link KBPS/RTT]');
+    process.exit(2);
+  }
+  startLinkServer(site, { kbps: +link[1], rttMs: +link[2], port }).then((s) => {
+    console.log(`serving ${site} at ${s.url} through ${link[1]} kbit/s, ${link[2]} ms round trips (Ctrl-C stops)`);
+    let shown = 0;
+    setInterval(() => {
+      for (; shown < s.log.length && s.log[shown].done !== undefined; shown++) {
+        const e = s.log[shown];
+        console.error(`link: ${(e.done / 1000).toFixed(1)} s ${e.status} ${e.path} ${e.bytes} bytes${e.encoding ? ' gzip' : ''}`);
+      }
+    }, 500);
+  }, (e) => {
+    console.error(`link: cannot listen on 127.0.0.1:${port} (${e.message})`);
+    process.exit(1);
+  });
+}
