@@ -299,7 +299,7 @@ bool writeGroups(const GroupsSpec& spec, const Manifest& manifest, const std::st
     out["languages"] = languages;
     if (!faults.empty()) return false;
     std::string err;
-    if (!writeFileAtomic(packDir + "/groups.json", out.dump(1) + "\n", &err)) {
+    if (!writeFileAtomic(packDir + "/groups.json", out.dump() + "\n", &err)) {
         faults.push_back(err);
         return false;
     }
