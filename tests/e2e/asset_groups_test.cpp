@@ -7,6 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -285,6 +289,102 @@ TEST(AssetGroupsFile, SizesMatchThePackAndEachFileIsInOneGroup) {
     EXPECT_EQ(groups.json["screens"]["title"], nlohmann::json::array({"title"}));
     for (const auto& [code, l] : groups.json["languages"].items())
         for (const auto& f : l["files"]) EXPECT_EQ(groups.groupOf.at(f["name"]), "title-words") << code;
+}
+
+// --- the generator's placing -------------------------------------------------------------------
+
+// The asset generator on a small manifest (two pictures, one hand-written file) in a folder
+// of its own: what it writes, or why it refuses.
+class GroupsWriter : public ::testing::Test {
+protected:
+    std::filesystem::path dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/asset-groups-writer-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        std::filesystem::create_directories(dir / "src");
+        std::ofstream(dir / "src" / "notes.plist") << "<plist version=\"1.0\"><dict/></plist>\n";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    static nlohmann::json manifest(const nlohmann::json& groups) {
+        nlohmann::json m = nlohmann::json::parse(R"({"pictures": [
+          {"name": "a_one.png", "size": [24, 24], "label": "a",
+           "look": {"recipe": "button", "shape": "circle", "fill": "#3fc95a", "icon": "play"}},
+          {"name": "b_two.png", "size": [20, 16], "label": "b",
+           "look": {"recipe": "button", "shape": "circle", "fill": "#ff6fae", "icon": "back"}}]})");
+        m["groups"] = groups;
+        return m;
+    }
+    // Runs the generator; its exit status, its messages in `out`.
+    int generate(const nlohmann::json& m, std::string& out) {
+        std::ofstream(dir / "src" / "manifest.json") << m.dump(1);
+        const std::string cmd = std::string("'") + SALON_BINARY_DIR + "/tools/assetgen/assetgen' --manifest '" +
+                                (dir / "src" / "manifest.json").string() + "' --assets '" + (dir / "src").string() +
+                                "' --out '" + (dir / "pack").string() + "' > '" + (dir / "log").string() + "' 2>&1";
+        const int status = std::system(cmd.c_str());
+        out = readText((dir / "log").string());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+TEST_F(GroupsWriter, PlacesEachFileByItsFirstMatchingPatternWithItsSizeAndHash) {
+    const nlohmann::json groups = nlohmann::json::parse(R"([
+      {"name": "first", "needs": [], "files": ["a_*", "notes.plist"]},
+      {"name": "second", "needs": ["first"], "files": ["*.png"]}])");
+    std::string log;
+    ASSERT_EQ(generate(manifest(groups), log), 0) << log;
+    const nlohmann::json g = nlohmann::json::parse(readText((dir / "pack" / "groups.json").string()));
+    ASSERT_EQ(g["groups"].size(), 2u);
+    std::map<std::string, std::string> groupOf;
+    for (const auto& group : g["groups"])
+        for (const auto& f : group["files"]) {
+            groupOf[f["name"]] = group["name"];
+            const std::string name = f["name"];
+            const auto path = name == "notes.plist" ? dir / "src" / name : dir / "pack" / name;
+            EXPECT_EQ(f["bytes"].get<uint64_t>(), std::filesystem::file_size(path)) << name;
+        }
+    EXPECT_EQ(groupOf, (std::map<std::string, std::string>{
+                           {"a_one.png", "first"}, {"notes.plist", "first"}, {"b_two.png", "second"}}));
+    EXPECT_EQ(g["screens"]["second"], nlohmann::json::array({"first", "second"}));
+    // The hash is the content's: another picture under the same name changes it, the rest stay.
+    auto hashes = [&] {
+        std::map<std::string, std::string> h;
+        const nlohmann::json parsed = nlohmann::json::parse(readText((dir / "pack" / "groups.json").string()));
+        for (const auto& group : parsed["groups"])
+            for (const auto& f : group["files"]) h[f["name"]] = f["sha256"];
+        return h;
+    };
+    const auto before = hashes();
+    nlohmann::json changed = manifest(groups);
+    changed["pictures"][1]["look"]["fill"] = "#2a6fe0";
+    ASSERT_EQ(generate(changed, log), 0) << log;
+    const auto after = hashes();
+    EXPECT_NE(before.at("b_two.png"), after.at("b_two.png"));
+    EXPECT_EQ(before.at("a_one.png"), after.at("a_one.png"));
+    EXPECT_EQ(before.at("notes.plist"), after.at("notes.plist"));
+    EXPECT_EQ(after.at("a_one.png").size(), 64u);
+}
+
+TEST_F(GroupsWriter, RefusesAFileInNoGroupAndAPatternThatMatchesNothing) {
+    struct Case {
+        const char* groups;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {R"([{"name": "g", "files": ["a_*", "notes.plist"]}])", 1, "file \"b_two.png\" is in no group"},
+        {R"([{"name": "g", "files": ["*.png", "notes.plist", "c_*"]}])", 1, "\"c_*\" matches no file"},
+        {R"([{"name": "g", "needs": ["later"], "files": ["*"]}, {"name": "later", "files": ["x"]}])", 2,
+         "needs \"later\", which is not listed before it"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir / "pack");
+        std::string log;
+        EXPECT_EQ(generate(manifest(nlohmann::json::parse(c.groups)), log), c.status) << c.groups << "\n" << log;
+        EXPECT_NE(log.find(c.says), std::string::npos) << log;
+        EXPECT_FALSE(std::filesystem::exists(dir / "pack" / "groups.json")) << c.groups;
+    }
 }
 
 }  // namespace
