@@ -134,6 +134,8 @@ std::string readText(const std::string& path) {
     return s.str();
 }
 
+// (A sound read on a screen may also be in one of the screen's late groups: the audio plays
+// it once it is in.)
 // One asset file read, with the screens on show in that frame: the current one and, while
 // a fade runs or in the frame the screen changed, the one it leaves.
 struct Read {
@@ -241,6 +243,11 @@ TEST_P(AssetGroups, EveryFileAScreenReadsIsInTheGroupsItNeeds) {
             ASSERT_TRUE(groups.json["screens"].contains(screen)) << "no groups for the screen " << screen;
             for (const auto& g : groups.json["screens"][screen])
                 found = found || groups.files.at(g.get<std::string>()).count(r.file) != 0;
+            // A screen's late groups (fetched once it runs) may hold the sounds it plays.
+            const bool sound = r.file.size() > 4 && r.file.compare(r.file.size() - 4, 4, ".mp3") == 0;
+            if (sound && groups.json["late"].contains(screen))
+                for (const auto& g : groups.json["late"][screen])
+                    found = found || groups.files.at(g.get<std::string>()).count(r.file) != 0;
         }
         if (!found) {
             const auto it = groups.groupOf.find(r.file);
@@ -377,6 +384,8 @@ TEST_F(GroupsWriter, RefusesAFileInNoGroupAndAPatternThatMatchesNothing) {
         {R"([{"name": "g", "files": ["*.png", "notes.plist", "c_*"]}])", 1, "\"c_*\" matches no file"},
         {R"([{"name": "g", "needs": ["later"], "files": ["*"]}, {"name": "later", "files": ["x"]}])", 2,
          "needs \"later\", which is not listed before it"},
+        {R"([{"name": "g", "files": ["*"]}, {"name": "s", "late": true, "files": ["b_*"]}])", 2,
+         "is late but \"b_*\" is not a sound"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir / "pack");

@@ -164,6 +164,12 @@ std::vector<std::string> loadGroups(const json& root, GroupsSpec& out) {
         s.screens = g.contains("screens") ? strings(g["screens"], what + " screens", faults)
                                           : std::vector<std::string>{s.name};
         s.perLanguage = g.value("perLanguage", false);
+        s.late = g.value("late", false);
+        if (s.late && s.perLanguage) faults.push_back(what + " cannot be both late and by language");
+        if (s.late)
+            for (const auto& p : s.patterns)
+                if (p.size() < 4 || p.compare(p.size() - 4, 4, ".mp3") != 0)
+                    faults.push_back(what + " is late but \"" + p + "\" is not a sound (.mp3): only sounds can wait");
         out.groups.push_back(std::move(s));
     }
     if (root.contains("exclude")) out.exclude = strings(root["exclude"], "\"exclude\"", faults);
@@ -267,17 +273,23 @@ bool writeGroups(const GroupsSpec& spec, const Manifest& manifest, const std::st
         uint64_t total = 0;
         json files = listOf(members[g], total);
         out["groups"].push_back({{"name", s.name}, {"label", s.label}, {"needs", s.needs},
-                                 {"perLanguage", s.perLanguage}, {"bytes", total}, {"files", std::move(files)}});
+                                 {"perLanguage", s.perLanguage}, {"late", s.late}, {"bytes", total},
+                                 {"files", std::move(files)}});
         needs[s.name] = s.needs;
     }
-    json screens = json::object();
+    json screens = json::object(), late = json::object();
     for (const GroupSpec& s : spec.groups)
         for (const auto& screen : s.screens) {
+            if (s.late) {
+                late[screen].push_back(s.name);
+                continue;
+            }
             std::vector<std::string> list = s.needs;
             list.push_back(s.name);
             screens[screen] = list;
         }
     out["screens"] = screens;
+    out["late"] = late;
     json languages = json::object();
     for (const LanguageSpec& l : spec.languages) {
         std::vector<std::string> names = l.files;

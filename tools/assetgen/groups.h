@@ -18,6 +18,7 @@ struct GroupSpec {
     std::vector<std::string> patterns;  // fnmatch patterns of pack-relative names
     std::vector<std::string> screens;   // the screens it is the group of
     bool perLanguage = false;           // the title's words: by language, see LanguageSpec
+    bool late = false;  // sounds its screens play: fetched right after they start, not before
 };
 
 struct LanguageSpec {
