@@ -32,6 +32,7 @@
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/file_store.h"
+#include "engine/font_source.h"
 #include "engine/host.h"
 #include "engine/image.h"
 #include "engine/texture.h"
@@ -143,9 +144,15 @@ struct Read {
     std::vector<std::string> screens;
 };
 
-// Plays the visit in `lang` and returns every asset file read.
-std::vector<Read> playVisit(const std::string& lang) {
-    const std::vector<std::string> roots = {salon::testing::assetPackDir(), salon::testing::assetSourceDir()};
+// Plays the visit in `lang` and returns every asset file read. With `fontsRoot` (a folder
+// holding the browser's fonts/), text is drawn with the pack's faces from there, as the
+// page draws it, instead of the installed fonts.
+std::vector<Read> playVisit(const std::string& lang, const std::string& fontsRoot = "") {
+    std::vector<std::string> roots = {salon::testing::assetPackDir(), salon::testing::assetSourceDir()};
+    if (!fontsRoot.empty()) {
+        roots.push_back(fontsRoot);
+        eng::text::setFontSource(eng::text::packFontSource());
+    }
     std::vector<std::string> seen;
     eng::setFileStore(std::make_unique<RecordingStore>(roots, seen));
     char dir[] = "/tmp/asset-groups-test-XXXXXX";
@@ -199,6 +206,7 @@ std::vector<Read> playVisit(const std::string& lang) {
     }
     eng::setFileStore(nullptr);
     eng::Application::setLanguageCodeProvider({});
+    if (!fontsRoot.empty()) eng::text::setFontSource(nullptr);
     std::filesystem::remove_all(dir);
     return reads;
 }
@@ -296,6 +304,36 @@ TEST(AssetGroupsFile, SizesMatchThePackAndEachFileIsInOneGroup) {
     EXPECT_EQ(groups.json["screens"]["title"], nlohmann::json::array({"title"}));
     for (const auto& [code, l] : groups.json["languages"].items())
         for (const auto& f : l["files"]) EXPECT_EQ(groups.groupOf.at(f["name"]), "title-words") << code;
+}
+
+// The title drawn as labels reads the font index and the faces the font tool listed for its
+// language, no other face (the browser's fonts folder, which scripts/web makes with the
+// font tool, in build-web/fonts beside the checkout's build).
+TEST(AssetGroupsFonts, TheTitleInLabelsReadsOnlyItsLanguagesFaces) {
+    const std::string root = std::filesystem::path(salon::testing::assetSourceDir()).parent_path().string() +
+                             "/build-web/fonts";
+    const std::string list = readText(root + "/title-faces.txt");
+    if (list.empty() || !std::filesystem::exists(root + "/fonts/index.txt"))
+        GTEST_SKIP() << "no fonts folder in " << root << " (scripts/web --build-only makes it)";
+    std::map<int, std::set<std::string>> faces;  // language number -> fonts/...
+    std::istringstream in(list);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line.substr(line.find('\t') + 1));
+        for (std::string f; std::getline(fields, f, ',');) faces[std::stoi(line)].insert("fonts/" + f);
+    }
+    // Latin and Greek titles (one face), each with the language number the game gives it.
+    for (const auto& [lang, id] : std::vector<std::pair<std::string, int>>{{"pt", 38}, {"el", 11}, {"sv", 46}}) {
+        SCOPED_TRACE(lang);
+        std::set<std::string> read;
+        for (const Read& r : playVisit(lang, root))
+            if (r.file.rfind("fonts/", 0) == 0 && r.screens[0] == "title") read.insert(r.file);
+        std::set<std::string> allowed = faces[id];
+        allowed.insert("fonts/index.txt");
+        EXPECT_TRUE(read.count("fonts/index.txt")) << "the title drew no label";
+        for (const std::string& f : read) EXPECT_TRUE(allowed.count(f)) << f << " is read but not listed for " << lang;
+        EXPECT_GE(read.size(), 2u) << "no face was read";
+    }
 }
 
 // --- the generator's placing -------------------------------------------------------------------
