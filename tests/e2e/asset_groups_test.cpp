@@ -392,12 +392,16 @@ TEST_F(GroupsWriter, PlacesEachFileByItsFirstMatchingPatternWithItsSizeAndHash) 
     EXPECT_EQ(groupOf, (std::map<std::string, std::string>{
                            {"a_one.png", "first"}, {"notes.plist", "first"}, {"b_two.png", "second"}}));
     EXPECT_EQ(g["screens"]["second"], nlohmann::json::array({"first", "second"}));
-    // The hash is the content's: another picture under the same name changes it, the rest stay.
+    // The hash is the content's: another picture under the same name changes it and its
+    // group's, the rest stay.
+    // (Groups are keyed "group:NAME" with their own hash.)
     auto hashes = [&] {
         std::map<std::string, std::string> h;
         const nlohmann::json parsed = nlohmann::json::parse(readText((dir / "pack" / "groups.json").string()));
-        for (const auto& group : parsed["groups"])
+        for (const auto& group : parsed["groups"]) {
+            h["group:" + group["name"].get<std::string>()] = group["sha256"];
             for (const auto& f : group["files"]) h[f["name"]] = f["sha256"];
+        }
         return h;
     };
     const auto before = hashes();
@@ -409,6 +413,9 @@ TEST_F(GroupsWriter, PlacesEachFileByItsFirstMatchingPatternWithItsSizeAndHash) 
     EXPECT_EQ(before.at("a_one.png"), after.at("a_one.png"));
     EXPECT_EQ(before.at("notes.plist"), after.at("notes.plist"));
     EXPECT_EQ(after.at("a_one.png").size(), 64u);
+    // A new build changes the hash of the group that holds the changed file only.
+    EXPECT_NE(before.at("group:second"), after.at("group:second"));
+    EXPECT_EQ(before.at("group:first"), after.at("group:first"));
 }
 
 TEST_F(GroupsWriter, RefusesAFileInNoGroupAndAPatternThatMatchesNothing) {

@@ -272,9 +272,13 @@ bool writeGroups(const GroupsSpec& spec, const Manifest& manifest, const std::st
         const GroupSpec& s = spec.groups[g];
         uint64_t total = 0;
         json files = listOf(members[g], total);
+        // The group's own hash: of its files' names and hashes, so a host compares one value
+        // to know whether a new build changed anything in it.
+        std::string list;
+        for (const auto& f : files) list += f["name"].get<std::string>() + '\0' + f["sha256"].get<std::string>() + '\n';
         out["groups"].push_back({{"name", s.name}, {"label", s.label}, {"needs", s.needs},
                                  {"perLanguage", s.perLanguage}, {"late", s.late}, {"bytes", total},
-                                 {"files", std::move(files)}});
+                                 {"sha256", sha256(list)}, {"files", std::move(files)}});
         needs[s.name] = s.needs;
     }
     json screens = json::object(), late = json::object();
