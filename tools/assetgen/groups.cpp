@@ -136,7 +136,7 @@ std::map<int, std::vector<std::string>> readTitleFaces(const std::string& fontsD
 
 }  // namespace
 
-std::vector<std::string> loadGroups(const json& root, GroupsSpec& out) {
+std::vector<std::string> loadGroups(const json& root, GroupTable& out) {
     std::vector<std::string> faults;
     if (!root.contains("groups")) return faults;
     out.present = true;
@@ -147,7 +147,7 @@ std::vector<std::string> loadGroups(const json& root, GroupsSpec& out) {
     }
     std::set<std::string> names;
     for (const auto& g : groups) {
-        GroupSpec s;
+        GroupRule s;
         if (!g.is_object() || !g.contains("name") || !g["name"].is_string()) {
             faults.push_back("a group without a name");
             continue;
@@ -178,7 +178,7 @@ std::vector<std::string> loadGroups(const json& root, GroupsSpec& out) {
         if (!langs.is_array()) faults.push_back("\"languages\" is not a list");
         else
             for (const auto& l : langs) {
-                LanguageSpec s;
+                LanguageTitle s;
                 if (!l.is_object() || !l.contains("code") || !l["code"].is_string() || !l.contains("id")) {
                     faults.push_back("a language without a code or number");
                     continue;
@@ -193,7 +193,7 @@ std::vector<std::string> loadGroups(const json& root, GroupsSpec& out) {
     return faults;
 }
 
-bool writeGroups(const GroupsSpec& spec, const Manifest& manifest, const std::string& packDir,
+bool writeGroups(const GroupTable& table, const Manifest& manifest, const std::string& packDir,
                  const std::string& assetsDir, const std::string& fontsDir, std::vector<std::string>& faults) {
     // Every file with the folder it is read from.
     std::map<std::string, std::string> where;
@@ -209,14 +209,14 @@ bool writeGroups(const GroupsSpec& spec, const Manifest& manifest, const std::st
     }
 
     std::map<std::string, size_t> groupOf;
-    std::vector<std::vector<std::string>> members(spec.groups.size());
-    std::vector<std::set<std::string>> used(spec.groups.size());
+    std::vector<std::vector<std::string>> members(table.groups.size());
+    std::vector<std::set<std::string>> used(table.groups.size());
     for (const auto& [name, path] : where) {
-        if (std::any_of(spec.exclude.begin(), spec.exclude.end(), [&](const std::string& p) { return matches(p, name); }))
+        if (std::any_of(table.exclude.begin(), table.exclude.end(), [&](const std::string& p) { return matches(p, name); }))
             continue;
         bool placed = false;
-        for (size_t g = 0; g < spec.groups.size() && !placed; ++g)
-            for (const auto& p : spec.groups[g].patterns)
+        for (size_t g = 0; g < table.groups.size() && !placed; ++g)
+            for (const auto& p : table.groups[g].patterns)
                 if (matches(p, name)) {
                     groupOf[name] = g;
                     members[g].push_back(name);
@@ -226,10 +226,10 @@ bool writeGroups(const GroupsSpec& spec, const Manifest& manifest, const std::st
                 }
         if (!placed) faults.push_back("file \"" + name + "\" is in no group");
     }
-    for (size_t g = 0; g < spec.groups.size(); ++g)
-        for (const auto& p : spec.groups[g].patterns)
+    for (size_t g = 0; g < table.groups.size(); ++g)
+        for (const auto& p : table.groups[g].patterns)
             if (!used[g].count(p) && !(fontsDir.empty() && p.rfind("fonts/", 0) == 0))
-                faults.push_back("group \"" + spec.groups[g].name + "\": \"" + p + "\" matches no file of the pack");
+                faults.push_back("group \"" + table.groups[g].name + "\": \"" + p + "\" matches no file of the pack");
 
     std::map<int, std::vector<std::string>> titleFaces;
     if (!fontsDir.empty()) titleFaces = readTitleFaces(fontsDir, faults);
@@ -258,10 +258,10 @@ bool writeGroups(const GroupsSpec& spec, const Manifest& manifest, const std::st
 
     // Fetch order: the screens' groups as listed, the rest of the title's words last.
     std::vector<size_t> order;
-    for (size_t g = 0; g < spec.groups.size(); ++g)
-        if (!spec.groups[g].perLanguage) order.push_back(g);
-    for (size_t g = 0; g < spec.groups.size(); ++g)
-        if (spec.groups[g].perLanguage) order.push_back(g);
+    for (size_t g = 0; g < table.groups.size(); ++g)
+        if (!table.groups[g].perLanguage) order.push_back(g);
+    for (size_t g = 0; g < table.groups.size(); ++g)
+        if (table.groups[g].perLanguage) order.push_back(g);
 
     json out;
     out["format"] = 1;
@@ -269,7 +269,7 @@ bool writeGroups(const GroupsSpec& spec, const Manifest& manifest, const std::st
     out["groups"] = json::array();
     std::map<std::string, std::vector<std::string>> needs;
     for (size_t g : order) {
-        const GroupSpec& s = spec.groups[g];
+        const GroupRule& s = table.groups[g];
         uint64_t total = 0;
         json files = listOf(members[g], total);
         // The group's own hash: of its files' names and hashes, so a host compares one value
@@ -282,7 +282,7 @@ bool writeGroups(const GroupsSpec& spec, const Manifest& manifest, const std::st
         needs[s.name] = s.needs;
     }
     json screens = json::object(), late = json::object();
-    for (const GroupSpec& s : spec.groups)
+    for (const GroupRule& s : table.groups)
         for (const auto& screen : s.screens) {
             if (s.late) {
                 late[screen].push_back(s.name);
@@ -295,7 +295,7 @@ bool writeGroups(const GroupsSpec& spec, const Manifest& manifest, const std::st
     out["screens"] = screens;
     out["late"] = late;
     json languages = json::object();
-    for (const LanguageSpec& l : spec.languages) {
+    for (const LanguageTitle& l : table.languages) {
         std::vector<std::string> names = l.files;
         if (l.labels && !fontsDir.empty()) {
             names.push_back("fonts/index.txt");
@@ -304,7 +304,7 @@ bool writeGroups(const GroupsSpec& spec, const Manifest& manifest, const std::st
         for (const auto& n : names) {
             const auto it = groupOf.find(n);
             if (it == groupOf.end()) faults.push_back("language \"" + l.code + "\": \"" + n + "\" is not in the pack");
-            else if (!spec.groups[it->second].perLanguage)
+            else if (!table.groups[it->second].perLanguage)
                 faults.push_back("language \"" + l.code + "\": \"" + n + "\" is not in a group of the title's words");
         }
         if (!faults.empty()) continue;

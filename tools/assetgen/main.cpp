@@ -460,7 +460,7 @@ int main(int argc, char** argv) {
     }
     Manifest manifest;
     std::vector<std::string> faults = loadManifest(*text, manifest);
-    GroupsSpec groups;
+    GroupTable groups;
     if (faults.empty()) {
         const std::vector<std::string> more = loadGroups(nlohmann::json::parse(*text), groups);
         faults.insert(faults.end(), more.begin(), more.end());
