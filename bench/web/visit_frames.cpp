@@ -7,6 +7,7 @@
 #include <GLES2/gl2.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -71,13 +72,24 @@ int main(int argc, char** argv) {
     eng::assets::setRoots({SALON_ASSET_PACK_DIR, SALON_ASSET_SRC_DIR});
     char dir[] = "/tmp/salon-visit-frames-XXXXXX";
     if (!mkdtemp(dir)) return 1;
+    // The settings folder is the run's own: removed on every way out of main.
+    struct RemoveDir {
+        const char* path;
+        ~RemoveDir() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } removeDir{dir};
     eng::assets::setWritableDir(dir);
     eng::random::seed(seed);
     eng::Application::setLanguageCodeProvider([lang] { return lang; });
     AppDelegate::install();
 
     auto gl = eng::HeadlessGl::create(768, 1024);
-    if (!gl) return 1;
+    if (!gl) {
+        std::fprintf(stderr, "visit_frames: no headless GL\n");
+        return 1;
+    }
     eng::Host host;
     host.setRenderer(eng::createGles2Renderer());
     host.setAudio(std::make_unique<eng::RecordingAudio>());

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "groups.h"
 #include "manifest.h"
 #include "png_write.h"
 #include "recipes.h"
@@ -47,7 +48,7 @@ constexpr const char* kGeneratorVersion = "assetgen 1";
 constexpr const char* kStampName = ".assetgen-stamp.json";
 
 struct Options {
-    std::string manifest, assets, out, contactSheet, composeOut;
+    std::string manifest, assets, out, contactSheet, composeOut, fonts;
     std::vector<std::string> only, compose;
     int jobs = 0;
     bool force = false;
@@ -56,7 +57,7 @@ struct Options {
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr, "assetgen: %s\n", why);
     std::fprintf(stderr,
-                 "usage: assetgen --manifest FILE --out DIR [--assets DIR] [--jobs N] [--force]\n"
+                 "usage: assetgen --manifest FILE --out DIR [--assets DIR] [--fonts DIR] [--jobs N] [--force]\n"
                  "                [--contact-sheet FILE [--only TEXT,...]] [--compose FILE NAME@X,Y[,SX,SY[,AX,AY]]...]\n");
     std::exit(2);
 }
@@ -72,6 +73,7 @@ Options parseArgs(int argc, char** argv) {
         if (a == "--manifest") o.manifest = value();
         else if (a == "--assets") o.assets = value();
         else if (a == "--out") o.out = value();
+        else if (a == "--fonts") o.fonts = value();
         else if (a == "--contact-sheet") o.contactSheet = value();
         else if (a == "--jobs") o.jobs = std::atoi(value().c_str());
         else if (a == "--force") o.force = true;
@@ -458,6 +460,11 @@ int main(int argc, char** argv) {
     }
     Manifest manifest;
     std::vector<std::string> faults = loadManifest(*text, manifest);
+    GroupTable groups;
+    if (faults.empty()) {
+        const std::vector<std::string> more = loadGroups(nlohmann::json::parse(*text), groups);
+        faults.insert(faults.end(), more.begin(), more.end());
+    }
 
     // Hand-written inputs: hashed into the entries that read them; a missing one is a fault.
     std::map<std::string, std::string> inputHash;
@@ -593,6 +600,14 @@ int main(int argc, char** argv) {
         }
         std::fprintf(stderr, "assetgen: made %zu files in %.1f s (%zu pictures and %zu sounds in %s)\n", todo.size(),
                      secs, pictures, sounds, opt.out.c_str());
+    }
+    if (rc == 0 && groups.present) {
+        std::vector<std::string> groupFaults;
+        if (!writeGroups(groups, manifest, opt.out, opt.assets, opt.fonts, groupFaults)) {
+            for (const auto& f : groupFaults) std::fprintf(stderr, "assetgen: groups: %s\n", f.c_str());
+            std::fprintf(stderr, "assetgen: groups.json not written\n");
+            rc = 1;
+        }
     }
     if (!opt.contactSheet.empty()) rc = std::max(rc, contactSheet(manifest, opt));
     if (!opt.composeOut.empty()) rc = std::max(rc, compose(opt));

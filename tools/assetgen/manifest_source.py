@@ -609,6 +609,96 @@ snd("Level Screen.mp3", "music", "Music: activity selection loop", recipe="music
 # ================================================================================================
 
 
+
+# --- per-screen groups ----------------------------------------------------------------------------
+# Which screen uses each file of the pack (pictures, sounds, the hand-written files and the
+# browser's font faces), so that a host can fetch first what the first screens draw. A
+# file goes to the first group with a pattern (fnmatch) that matches its name; every file
+# must match one (the generator refuses the manifest otherwise) and every pattern a file.
+# "screens": the screens whose group it is (its own name unless GROUP_SCREENS says).
+# "late" (LATE_GROUPS): sounds its screens play, fetched right after they start instead of
+# before (only sounds: the audio can wait for a file, a picture cannot).
+# "needs": the groups a screen of this group cannot be reached without (on every road to
+# it), fetched before it. "perLanguage": the group's files are the title's words, fetched
+# with the title only for the language shown (see LANGUAGE_TITLES), the rest later.
+SPA_SOUNDS = ([n for n, _ in SPA_PRAISE] +
+              ["I NEED SPA TREATMENT BEFORE THE PARTY.mp3", "EYE MASK.mp3", "Tap button.mp3", "pimple remove.mp3",
+               "eyebrow hair pick.mp3", "Shower.mp3", "soap rub.mp3", "mask spred.mp3", "towel.mp3", "spray.mp3",
+               "steam machine.mp3"])
+ENGLISH_TITLE = ["back.png", "tovi.png", "Marebel.png", "Frond_nook.png"]
+GROUPS = [
+    ("title-words", "The title's words: a picture per language that has one, the English word pictures, the "
+                    "font faces of the labels", [], list(TITLE_PICTURES.values()) + ENGLISH_TITLE + ["fonts/*"], True),
+    ("title", "Splash and title screen", [],
+     ["splash_corvanta.png", "Main_bgipad.png", "Play.png", "soundon.png", "soundoff.png", "micon.png", "micoff.png",
+      "Multi.png", "Rosette.*", "Tap_on_number_particale.plist", "particle_star.png", "MultiLanguage.plist"], False),
+    ("title-sounds", "The title's music, voice and button sounds: played once the title runs (a browser plays "
+                     "sound only after a touch)", ["title"],
+     ["TOVI MAREBEL FROND NOOK.mp3", "main screen.mp3", "play button.mp3", "Other button.mp3"], False),
+    ("selection", "Activity selection", ["title", "title-sounds"],
+     ["level_bgipad.png", "tree.png", "ipadbuidling.png", "back_btn.png", "Lvl*", "lvl*", "Open_Eyes.png",
+      "Close_Eyes.png", "Play_btn_particale.plist", "particle.mp3", "particle_heart.png", "Level Screen.mp3"], False),
+    ("activities", "What the four activities share: the toolbar, item panels, rewards",
+     ["title", "title-sounds", "selection"],
+     ["Setting_*", "MainScreen_*", "scrollbar_*", "SubPanelClose.png", "MV_SubPanel*", "MV_Character.png",
+      "MV_Tap_Button.mp3", "MV *.mp3", "MV_ToolCompleteParticle.plist", "PhaseCompleteParticle*.plist",
+      "eventPartical1.plist", "particle_spark.png", "particle_flower.png", "particle_confetti.png",
+      "particle 1.mp3", "particle 2.mp3", "aaaa.mp3"], False),
+    ("hair-styles", "Hair style selection", ["title", "title-sounds", "selection"], ["HL_*"], False),
+    ("hair-styling", "Hair styling", ["title", "title-sounds", "selection", "activities", "hair-styles"],
+     ["HS_*", "Arrow*.png", "BigComb.png", "Comb_HIdden.png", "Indication_Hand.png", "TouchHiddenPoint.png",
+      "design_complete.plist"], False),
+    ("face-spa", "Face spa", ["title", "title-sounds", "selection", "activities"],
+     ["spa_*", "panal_*", "move_*", "Mask*", "Eye_*", "L_Eye_*", "R_Eye_*", "White_Dot.png", "Head_Towel.png",
+      "Indication2.png", "showerDumy.png", "pimplyeDumy.png", "MV_Eye_Animation.png", "particle_water.png",
+      "particle_smoke.png", "particle_soft.png", "particle_bubble.png", "MiluSteam.plist", "Powder.plist",
+      "Shiner.plist", "shower_view1_particle.plist", "pimpleParticle.plist"] + SPA_SOUNDS, False),
+    ("makeup", "Makeup", ["title", "title-sounds", "selection", "activities"],
+     ["MV_*", "MakeUpConfig.plist", "shineparticles2.plist", "I WISH TO DO A NICE MAKE UP TODAY.mp3"], False),
+    ("dress-up", "Dress-up", ["title", "title-sounds", "selection", "activities"],
+     ["DV_*", "Dressup_*", "DRESSUP_*", "Done.png", "Share.png", "Level.png", "DressUpConfig.plist",
+      "IT'S TIME TO GET READY FOR THE PARTY.mp3"], False),
+    ("language", "Language chooser (from the title): the flags, and every language's name in its own faces",
+     ["title", "title-sounds", "title-words"],
+     ["FlagNo_*", "LanguageName.plist", "Complete_PopupBg.png", "PopUp_*", "RoundBox.png"], False),
+]
+# Files the browser never loads (the desktop's icons): in no group.
+GROUP_EXCLUDE = ["icon_*.png"]
+# Device code -> the title's words in that language: its title picture, the English word
+# pictures, or none (the labels: the faces the font tool finds for them).
+ENGLISH_ID = 13
+
+
+def language_titles():
+    out = []
+    for lid, lang in enumerate(LANGS):
+        if lid in TITLE_PICTURES:
+            files, labels = [TITLE_PICTURES[lid]], False
+        elif lid == ENGLISH_ID:
+            files, labels = list(ENGLISH_TITLE), False
+        else:
+            files, labels = [], True
+        out.append({"code": lang[0].strip(), "id": lid, "files": files, "labels": labels})
+    return out
+
+
+# The screens whose group each is, where not the group's own name.
+GROUP_SCREENS = {"title": ["splash", "title"], "title-sounds": ["title"], "activities": [], "title-words": []}
+LATE_GROUPS = {"title-sounds"}
+
+
+def groups_section():
+    def group(n, l, needs, files, per):
+        g = {"name": n, "label": l, "needs": needs, "files": files, "perLanguage": per}
+        if n in GROUP_SCREENS:
+            g["screens"] = GROUP_SCREENS[n]
+        if n in LATE_GROUPS:
+            g["late"] = True
+        return g
+    return {"groups": [group(*g) for g in GROUPS],
+            "exclude": GROUP_EXCLUDE, "languages": language_titles()}
+
+
 def plist(body):
     return ('<?xml version="1.0" encoding="UTF-8"?>\n'
             '<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">\n'
@@ -862,7 +952,7 @@ def main():
     manifest = {"format": 1,
                 "about": "Every picture and sound of the asset pack; made by tools/assetgen, written by "
                          "tools/assetgen/manifest_source.py",
-                "pictures": pictures, "sounds": sounds}
+                "pictures": pictures, "sounds": sounds, **groups_section()}
     write("manifest.json", json.dumps(manifest, indent=1, ensure_ascii=False) + "\n")
     makeup_config()
     dressup_config()

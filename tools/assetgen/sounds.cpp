@@ -18,6 +18,11 @@ namespace {
 constexpr int kVoiceRate = 22050;
 constexpr int kMusicRate = 44100;
 constexpr int kSynthRate = 44100;  // sox's pluck needs 44.1-48 kHz; effects are resampled after
+// MP3 bit rates (mono). Music at 64 kbit/s keeps everything up to 16.5 kHz (lame's low
+// pass), voices and effects (22.05 kHz) at 48 kbit/s their whole band: far past what a
+// phone's speaker plays, at 30% fewer bytes than 96 and 64.
+constexpr int kMusicKbps = 64;
+constexpr int kVoiceKbps = 48;
 
 void run(const SoundCtx& c, const std::vector<std::string>& argv) {
     // espeak-ng opens its audio library even when it writes a file; the sound server's
@@ -104,7 +109,7 @@ void makeSpeech(const SoundCtx& c) {
     const std::string tidy = c.workDir + "/tidy.wav";
     run(c, {"sox", "-R", raw, tidy, "silence", "1", "0.01", "0.3%", "reverse", "silence", "1", "0.01", "0.3%", "reverse",
             "pad", "0.04", "0.08"});
-    finish(c, tidy, kVoiceRate, 64);
+    finish(c, tidy, kVoiceRate, kVoiceKbps);
 }
 
 // --- effects ------------------------------------------------------------------------
@@ -154,7 +159,7 @@ void makeSequence(const SoundCtx& c) {
         run(c, {"sox", "-R", tail, padded, "pad", "0", fmt(pnum(c, "tail", 0.25))});
         tail = padded;
     }
-    finish(c, tail, kVoiceRate, 64);
+    finish(c, tail, kVoiceRate, kVoiceKbps);
 }
 
 // Shaped noise: shower, steam, spray, rubbing, towel. Optional tremolo gives it motion.
@@ -179,7 +184,7 @@ void makeNoise(const SoundCtx& c) {
     const double fin = pnum(c, "fadeIn", 0.01), fout = pnum(c, "fadeOut", 0.05);
     argv.insert(argv.end(), {"fade", "q", fmt(fin), fmt(seconds), fmt(fout), "vol", fmt(pnum(c, "vol", 0.8))});
     run(c, argv);
-    finish(c, c.workDir + "/noise.wav", kVoiceRate, 64);
+    finish(c, c.workDir + "/noise.wav", kVoiceRate, kVoiceKbps);
 }
 
 // --- music --------------------------------------------------------------------------
@@ -306,7 +311,7 @@ void makeMusic(const SoundCtx& c) {
 
     run(c, {"sox", "-R", "-m", base + "mel.wav", base + "bass.wav", base + "pad0.wav", base + "pad1.wav",
             base + "pad2.wav", base + "beat.wav", base + "mix.wav", "norm", "-2"});
-    encodeMp3(c, base + "mix.wav", 96);
+    encodeMp3(c, base + "mix.wav", kMusicKbps);
 }
 
 const std::map<std::string, SoundRecipe>& table() {

@@ -387,4 +387,47 @@ bool writePack(const std::vector<UsedFace>& faces, const Options& options, std::
     return true;
 }
 
+bool facesByLanguage(const std::string& assetsDir, const std::string& plistName, const std::string& font,
+                     const std::vector<Written>& written, std::map<int, std::vector<std::string>>& out,
+                     std::string* err) {
+    const auto text = assetgen::readFile(assetsDir + "/" + plistName);
+    if (!text) {
+        *err = "cannot read " + assetsDir + "/" + plistName;
+        return false;
+    }
+    const auto dict = eng::plist::parseDict(*text, plistName.c_str());
+    if (!dict) {
+        *err = plistName + " is not a property list with a dictionary";
+        return false;
+    }
+    std::map<std::string, std::string> fileOf;  // "path#index" -> file in fonts/
+    for (const auto& w : written) fileOf[w.source] = w.file;
+    std::map<int, std::vector<std::string>> strings;
+    for (const auto& [key, value] : dict->entries()) {
+        if (!value.isArray()) {
+            *err = plistName + ": \"" + key + "\" is not an array of the languages' words";
+            return false;
+        }
+        int id = 0;
+        for (const auto& e : value.asArray()) {
+            if (e.isString()) strings[id].push_back(e.asString());
+            ++id;
+        }
+    }
+    for (const auto& [id, list] : strings) {
+        std::vector<std::string>& files = out[id];
+        for (const auto& s : list) {
+            eng::text::TextStyle style;
+            style.font = font;
+            style.size = 30;
+            for (const auto& f : eng::text::layout(s, style).faces) {
+                const auto it = fileOf.find(faceKey(eng::text::faceInfo(*f)));
+                if (it != fileOf.end() && std::find(files.begin(), files.end(), it->second) == files.end())
+                    files.push_back(it->second);
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace fontpack

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,5 +65,14 @@ struct Written {
 // `err` set when a face cannot be copied or cut down (nothing half-written is left).
 bool writePack(const std::vector<UsedFace>& faces, const Options& options, std::vector<Written>& written,
                std::string* err);
+
+// The faces each language's title words are drawn with: the property list `plistName` in
+// `assetsDir` holds arrays indexed by the game's language number (MultiLanguage.plist);
+// the strings at each index are laid out in `font` and the files of `written` (as
+// writePack made them from `faces`) that the layouts use are listed for that number.
+// False with `err` set when the list cannot be read or is not such a dictionary.
+bool facesByLanguage(const std::string& assetsDir, const std::string& plistName, const std::string& font,
+                     const std::vector<Written>& written, std::map<int, std::vector<std::string>>& out,
+                     std::string* err);
 
 }  // namespace fontpack

@@ -10,6 +10,7 @@
 #include "engine/font_source.h"
 #include "engine/log.h"
 #include "fontpack.h"
+#include "../assetgen/util.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ int usage(const char* why) {
     std::fprintf(stderr,
                  "fontpack: %s\n"
                  "usage: fontpack --plan FILE --assets DIR --out DIR [--subset-above BYTES] [--no-subset]\n"
-                 "                [--pyftsubset PROGRAM] [--jobs N]\n",
+                 "                [--pyftsubset PROGRAM] [--jobs N] [--title-words PLIST]\n",
                  why);
     return 2;
 }
@@ -25,7 +26,7 @@ int usage(const char* why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string plan, assetsDir;
+    std::string plan, assetsDir, titleWords;
     fontpack::Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
             const int n = std::atoi(argv[++i]);
             if (n < 1) return usage("--jobs takes a positive number");
             options.jobs = static_cast<size_t>(n);
+        } else if (a == "--title-words" && hasValue) {
+            titleWords = argv[++i];
         } else if (a == "--no-subset") {
             options.subset = false;
         } else if (a == "--pyftsubset" && hasValue) {
@@ -83,5 +86,25 @@ int main(int argc, char** argv) {
         if (!w.shared) total += w.bytes;
     }
     std::printf("  %9zu  total\n", total);
+    if (!titleWords.empty()) {
+        // OUT/title-faces.txt (beside the fonts folder, not in it): language number, tab,
+        // the faces its title words need, comma-separated. The asset generator's groups
+        // fetch only those with the title.
+        std::map<int, std::vector<std::string>> byLanguage;
+        if (!fontpack::facesByLanguage(assetsDir, titleWords, "Arial", written, byLanguage, &err)) {
+            std::fprintf(stderr, "fontpack: %s\n", err.c_str());
+            return 2;
+        }
+        std::string text = "# language number<TAB>the faces of its title words (fonts/)\n";
+        for (const auto& [id, files] : byLanguage) {
+            text += std::to_string(id) + "\t";
+            for (size_t k = 0; k < files.size(); ++k) text += (k ? "," : "") + files[k];
+            text += "\n";
+        }
+        if (!assetgen::writeFileAtomic(options.outDir + "/title-faces.txt", text, &err)) {
+            std::fprintf(stderr, "fontpack: %s\n", err.c_str());
+            return 1;
+        }
+    }
     return 0;
 }
