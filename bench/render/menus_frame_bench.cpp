@@ -42,9 +42,9 @@ void BM_TitleWithChooserFrame(benchmark::State& state) {
     d.runWithScene(Main_Screen::scene());
     for (int i = 0; i < 240; ++i) d.step(1.0f / 60);  // everything has flown in, touch is on
     const eng::Vec2 lang = d.designToView({126, 976});
-    d.touchDown(1, lang.x, lang.y);
+    d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchBegan, 1, {lang.x, lang.y}));
     d.step(1.0f / 60);
-    d.touchUp(1, lang.x, lang.y);
+    d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchEnded, 1, {lang.x, lang.y}));
     for (int i = 0; i < 60; ++i) d.step(1.0f / 60);  // the chooser has popped in
     if (const char* shot = std::getenv("SALON_BENCH_SHOT")) {
         eng::Image img;

@@ -109,9 +109,9 @@ void frameOf(benchmark::State& state, const std::function<eng::Scene*()>& make, 
 void tapAt(eng::Vec2 p) {
     eng::Director& d = eng::Director::instance();
     const eng::Vec2 v = d.designToView(p);
-    d.touchDown(1, v.x, v.y);
+    d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchBegan, 1, {v.x, v.y}));
     d.step(1.0f / 60);
-    d.touchUp(1, v.x, v.y);
+    d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchEnded, 1, {v.x, v.y}));
     d.step(1.0f / 60);
 }
 

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/app_identity.h"
 #include "engine/assets.h"
 #include "engine/file_store.h"
 #include "engine/log.h"
@@ -27,7 +28,9 @@ namespace eng {
 
 namespace {
 
-constexpr const char* kMagic = "salon-settings 1 ";
+// The file's first word is the application's name (app_identity.h), so a file of one
+// application is never read as another's: "<name>-settings 1 <entries> <bytes> <crc>".
+std::string magic() { return appNameOr("engine") + "-settings 1 "; }
 constexpr size_t kMaxFileBytes = 1 << 20;
 
 uint32_t checksum(std::string_view body) {
@@ -134,9 +137,9 @@ std::string serialize(const std::map<std::string, std::string>& typed) {
         body += escapeKey(key);
         body += '\n';
     }
-    char header[96];
-    std::snprintf(header, sizeof header, "%s%zu %zu %08x\n", kMagic, count, body.size(), checksum(body));
-    return header + body;
+    char counts[64];
+    std::snprintf(counts, sizeof counts, "%zu %zu %08x\n", count, body.size(), checksum(body));
+    return magic() + counts + body;
 }
 
 }  // namespace
@@ -147,7 +150,8 @@ bool parseInto(const std::string& content, std::map<std::string, std::string>& t
     typedOut.clear();
     if (content.size() > kMaxFileBytes) return false;
     const size_t headerEnd = content.find('\n');
-    const size_t magicLen = std::strlen(kMagic);
+    const std::string kMagic = magic();
+    const size_t magicLen = kMagic.size();
     if (headerEnd == std::string::npos || content.compare(0, magicLen, kMagic) != 0) return false;
     // "<entries> <bytes> <crc>"
     std::string_view rest(content.data() + magicLen, headerEnd - magicLen);

@@ -131,8 +131,8 @@ TEST(DrawBatching, EveryScreenDrawsOncePerStateChange) {
                 if (!spots.empty()) {
                     const eng::Vec2 p = spots[rng() % spots.size()];
                     const eng::Vec2 v = h.director().designToView(p);
-                    h.director().touchDown(1, v.x, v.y);
-                    h.director().touchUp(1, v.x, v.y);
+                    h.director().queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchBegan, 1, {v.x, v.y}));
+                    h.director().queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchEnded, 1, {v.x, v.y}));
                 }
             }
             log.events.clear();

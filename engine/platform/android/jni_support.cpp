@@ -1,5 +1,5 @@
 // JNI plumbing: VM, per-thread environment, static calls, strings.
-#include "jni_support.h"
+#include "engine/jni_support.h"
 
 #include <cstring>
 #include <vector>

@@ -26,7 +26,7 @@ namespace {
 
 WebPlatform* g_platform = nullptr;
 
-enum TouchKind { kDown, kMove, kUp, kCancel };
+using Kind = InputEvent::Kind;
 
 // clang-format off
 EM_JS(double, salon_window_width, (), { return window.innerWidth || 0; });
@@ -44,10 +44,10 @@ EM_JS(void, salon_canvas_box, (const char* selector, double* out), {
 
 EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void*) {
     if (!g_platform) return EM_FALSE;
-    const int kind = type == EMSCRIPTEN_EVENT_TOUCHSTART ? kDown
-                     : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? kMove
-                     : type == EMSCRIPTEN_EVENT_TOUCHEND  ? kUp
-                                                          : kCancel;
+    const Kind kind = type == EMSCRIPTEN_EVENT_TOUCHSTART ? Kind::TouchBegan
+                      : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? Kind::TouchMoved
+                      : type == EMSCRIPTEN_EVENT_TOUCHEND  ? Kind::TouchEnded
+                                                           : Kind::TouchCancelled;
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (t.isChanged) g_platform->touch(kind, static_cast<int>(t.identifier), double(t.clientX), double(t.clientY));
@@ -63,16 +63,16 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void*) {
         case EMSCRIPTEN_EVENT_MOUSEDOWN:
             if (e->button != 0 || g_mouseDown) return EM_FALSE;
             g_mouseDown = true;
-            g_platform->touch(kDown, WebPlatform::kMouseId, double(e->clientX), double(e->clientY));
+            g_platform->touch(Kind::TouchBegan, WebPlatform::kMouseId, double(e->clientX), double(e->clientY));
             return EM_TRUE;
         case EMSCRIPTEN_EVENT_MOUSEMOVE:
             if (!g_mouseDown) return EM_FALSE;
-            g_platform->touch(kMove, WebPlatform::kMouseId, double(e->clientX), double(e->clientY));
+            g_platform->touch(Kind::TouchMoved, WebPlatform::kMouseId, double(e->clientX), double(e->clientY));
             return EM_FALSE;
         case EMSCRIPTEN_EVENT_MOUSEUP:
             if (e->button != 0 || !g_mouseDown) return EM_FALSE;
             g_mouseDown = false;
-            g_platform->touch(kUp, WebPlatform::kMouseId, double(e->clientX), double(e->clientY));
+            g_platform->touch(Kind::TouchEnded, WebPlatform::kMouseId, double(e->clientX), double(e->clientY));
             return EM_FALSE;
         default:
             return EM_FALSE;
@@ -212,7 +212,9 @@ std::unique_ptr<WebPlatform> WebPlatform::create(Host& host, const PlatformOptio
     // WebGL here copies a picture's pixels at its first draw: warm each new texture in the
     // frame that made it (a scene's set-up), not the frame that first shows it.
     renderer->setWarmNewTextures(true);
-    host.setRenderer(std::move(renderer));
+    HostDesc platformPart;  // what this platform adds to the page's host description
+    platformPart.renderer = std::move(renderer);
+    host.give(std::move(platformPart));
 
     std::unique_ptr<WebPlatform> p(new WebPlatform(host, options));
     p->context_ = static_cast<int>(ctx);
@@ -299,20 +301,16 @@ void WebPlatform::layout() {
     cssH_ = box[3] > 0 ? box[3] : cssH;
 }
 
-void WebPlatform::touch(int kind, int id, double clientX, double clientY) {
+void WebPlatform::touch(InputEvent::Kind kind, int id, double clientX, double clientY) {
+    // The page's one conversion: CSS pixels of the client area to pixels of the frame.
     const float x = static_cast<float>((clientX - cssLeft_) * options_.frameWidth / cssW_);
     const float y = static_cast<float>((clientY - cssTop_) * options_.frameHeight / cssH_);
-    switch (kind) {
-        case kDown: host_.touchDown(id, x, y); break;
-        case kMove: host_.touchMove(id, x, y); break;
-        case kUp: host_.touchUp(id, x, y); break;
-        default: host_.touchCancel(id, x, y); break;
-    }
+    host_.input(InputEvent::touch(kind, id, {x, y}));
 }
 
 void WebPlatform::back(bool fromHistory) {
     backFromHistory_ = fromHistory;
-    host_.backKey();
+    host_.input(InputEvent::back());
 }
 
 void WebPlatform::leaveOnBack() { salon_history_leave(); }

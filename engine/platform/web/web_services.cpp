@@ -101,10 +101,10 @@ std::unique_ptr<SettingsStorage> webSettingsStorage(std::string path) {
 
 void syncPersistentDir() { salon_persistent_sync(); }
 
-void installConsoleLogSink() {
-    logSetSink([](const LogLine& line) {
+LogSink consoleLogSink() {
+    return [](const LogLine& line) {
         salon_console_line(static_cast<int>(line.level), line.tag.c_str(), line.text.c_str());
-    });
+    };
 }
 
 }  // namespace eng::web

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/log.h"
+
 namespace eng {
 
 class FileStore;
@@ -37,8 +39,9 @@ std::unique_ptr<SettingsStorage> webSettingsStorage(std::string path);
 // runs are merged into one more after it. A failure is logged once until a sync succeeds.
 void syncPersistentDir();
 
-// Engine log lines go to the browser's console.
-void installConsoleLogSink();
+// The log sink that writes engine lines to the browser's console (warnings to
+// console.warn, errors to console.error), for the page's host description.
+LogSink consoleLogSink();
 
 }  // namespace web
 }  // namespace eng
