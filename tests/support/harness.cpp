@@ -10,7 +10,7 @@
 #include "engine/image.h"
 #include "engine/random.h"
 #include "engine/texture.h"
-#if ENGINE_HAVE_GL
+#if ENGINE_HAVE_HEADLESS_GL
 #include "engine/gles2_renderer.h"
 #include "engine/headless_gl.h"
 #endif
@@ -33,7 +33,7 @@ std::string missingSample(const std::string& relative) {
 }
 
 struct Harness::Gl {
-#if ENGINE_HAVE_GL
+#if ENGINE_HAVE_HEADLESS_GL
     std::unique_ptr<eng::HeadlessGl> context;
 #endif
 };
@@ -62,7 +62,7 @@ Harness::Harness(HarnessOptions options) : options_(options) {
     eng::TextureCache::instance().clear();
 
     if (options_.gl) {
-#if ENGINE_HAVE_GL
+#if ENGINE_HAVE_HEADLESS_GL
         gl_ = std::make_unique<Gl>();
         gl_->context = eng::HeadlessGl::create(options_.frameWidth, options_.frameHeight);
         if (!gl_->context) gl_.reset();
@@ -82,7 +82,7 @@ eng::HostDesc Harness::describe(bool first) {
     }
     // Shared by every test process of the build; never written into the pack.
     if (std::filesystem::is_directory(assetPackDir())) desc.cacheDir = SALON_DECODED_CACHE_DIR;
-#if ENGINE_HAVE_GL
+#if ENGINE_HAVE_HEADLESS_GL
     if (gl_) desc.renderer = eng::createGles2Renderer();
 #endif
     auto audio = std::make_unique<eng::RecordingAudio>(options_.checkAudioFiles);
@@ -193,7 +193,7 @@ eng::Sprite* Harness::sprite(const std::string& file) const {
 }
 
 void Harness::loseContext() {
-#if ENGINE_HAVE_GL
+#if ENGINE_HAVE_HEADLESS_GL
     if (gl_ && gl_->context) gl_->context->recreateContext();
 #endif
     ensureSurface();
