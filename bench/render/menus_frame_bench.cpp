@@ -9,6 +9,7 @@
 
 #include "GameGlobals.h"
 #include "Main_Screen.h"
+#include "engine/texture.h"
 #include "engine/assets.h"
 #include "engine/audio.h"
 #include "engine/director.h"
@@ -33,6 +34,7 @@ void BM_TitleWithChooserFrame(benchmark::State& state) {
     eng::assets::setRoots({SALON_ASSET_PACK_DIR, SALON_ASSET_SRC_DIR});
     eng::image::setDecodedCacheDir(SALON_DECODED_CACHE_DIR);
     eng::Director& d = eng::Director::instance();
+    eng::TextureCache::instance().setRenderer(renderer.get());  // textures are made on it
     d.setRenderer(renderer.get());
     d.setAudio(&audio);
     d.setSettings(&settings);
@@ -58,6 +60,7 @@ void BM_TitleWithChooserFrame(benchmark::State& state) {
     state.counters["binds"] = renderer->stats().textureBinds;
     state.counters["quads"] = renderer->stats().quads;
     d.reset();
+    eng::TextureCache::instance().setRenderer(nullptr);  // textures are made on it
     d.setRenderer(nullptr);
 }
 BENCHMARK(BM_TitleWithChooserFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -78,6 +78,7 @@ void frameOf(benchmark::State& state, const std::function<eng::Scene*()>& make, 
     eng::image::setDecodedCacheDir(SALON_DECODED_CACHE_DIR);
     eng::Director& d = eng::Director::instance();
     d.reset();
+    eng::TextureCache::instance().setRenderer(gl().renderer.get());  // textures are made on it
     d.setRenderer(gl().renderer.get());
     d.setAudio(&audio);
     d.setSettings(&settings);
@@ -103,6 +104,7 @@ void frameOf(benchmark::State& state, const std::function<eng::Scene*()>& make, 
     state.counters["binds"] = gl().renderer->stats().textureBinds;
     state.counters["texMB"] = static_cast<double>(gl().renderer->textureBytes()) / (1 << 20);
     d.reset();
+    eng::TextureCache::instance().setRenderer(nullptr);  // textures are made on it
     d.setRenderer(nullptr);
 }
 

@@ -24,6 +24,7 @@
 #include "GameGlobals.h"
 #include "ParticleSetup.h"
 #include "Spaview.h"
+#include "engine/texture.h"
 #include "engine/assets.h"
 #include "engine/audio.h"
 #include "engine/director.h"
@@ -62,6 +63,7 @@ bool setUp() {
     }
     My_ScreenSize = {768, 1024};
     eng::Director& d = eng::Director::instance();
+    eng::TextureCache::instance().setRenderer(g->renderer.get());  // textures are made on it
     d.setRenderer(g->renderer.get());
     d.setAudio(g->audio.get());
     d.setFrameSize(768, 1024);

@@ -84,10 +84,11 @@ void Host::attach(HostDesc& d) {
         attachedMessageBox_ = true;
     }
     // 8. drawing, sound, settings. Textures belong to the renderer that made them, so the
-    // Director drops the old ones through the renderer still in place before a new one.
+    // texture cache drops the old ones through the renderer still in place before a new one.
     Director& dir = Director::instance();
     if (d.renderer || !renderer_) {
         std::unique_ptr<Renderer> r = d.renderer ? std::move(d.renderer) : createNullRenderer();
+        TextureCache::instance().setRenderer(r.get());
         dir.setRenderer(r.get());
         renderer_ = std::move(r);
     }
@@ -169,6 +170,7 @@ void Host::shutdown() {
     // 3. what changed is stored
     if (settings_) settings_->flush();
     // 4. the services go
+    TextureCache::instance().setRenderer(nullptr);
     d.setRenderer(nullptr);
     d.setAudio(nullptr);
     d.setSettings(nullptr);

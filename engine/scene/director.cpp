@@ -57,11 +57,7 @@ Director& Director::instance() {
     return *d;
 }
 
-void Director::setRenderer(Renderer* r) {
-    if (r == renderer_) return;
-    TextureCache::instance().clear();
-    renderer_ = r;
-}
+void Director::setRenderer(Renderer* r) { renderer_ = r; }
 
 AudioEngine& Director::audio() const {
     if (audio_) return *audio_;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/texture.h"
 #include "engine/director.h"
 #include "engine/layer.h"
 #include "engine/menu.h"
@@ -373,6 +374,7 @@ private:
 
 TEST_F(Frames, AnObjectMadeDuringTheFadesMidpointFrameLivesUntilThatFrameIsDrawn) {
     const std::unique_ptr<Renderer> renderer = createNullRenderer();
+    eng::TextureCache::instance().setRenderer(renderer.get());  // textures are made on it
     d.setRenderer(renderer.get());  // the frame is drawn only with a renderer
     d.runWithScene(Scene::create());
     frames(1);
@@ -387,5 +389,6 @@ TEST_F(Frames, AnObjectMadeDuringTheFadesMidpointFrameLivesUntilThatFrameIsDrawn
     frames(1);
     EXPECT_EQ(PoolProbe::live, 0);  // and the pool still drains every frame
     d.reset();
+    eng::TextureCache::instance().setRenderer(nullptr);  // textures are made on it
     d.setRenderer(nullptr);
 }

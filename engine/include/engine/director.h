@@ -55,8 +55,8 @@ public:
     static Director& instance();
 
     // --- services ---------------------------------------------------------------------
-    // Textures belong to the renderer that made them: changing the renderer first drops
-    // the texture cache (through the old renderer, which must still be alive).
+    // The renderer frames are drawn with. Textures are made on the texture cache's
+    // (TextureCache::setRenderer); eng::Host gives both the same one.
     void setRenderer(Renderer* r);
     Renderer* renderer() const { return renderer_; }
     void setAudio(AudioEngine* a) { audio_ = a; }

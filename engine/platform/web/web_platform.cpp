@@ -131,50 +131,6 @@ void hookEvents(const char* canvas, bool on) {
     emscripten_set_webglcontextrestored_callback(canvas, nullptr, EM_FALSE, on ? onContextRestored : nullptr);
 }
 
-// One draw of every program under every blend the engine's scenes use, into the frame and
-// into a render target: WebGL implementations that make a pipeline per program and blend
-// state at its first draw (SwiftShader, the ANGLE back ends) make them now, not in the
-// middle of a scene. One-unit quads of transparent colour, then of opaque white (what
-// the renderer draws with its plain-texture program); the frame is cleared again after.
-void warmPipelines(Renderer& r, int pixelW, int pixelH, Size design) {
-    static const BlendFunc kBlends[] = {BlendFunc::disabled(), BlendFunc::premultiplied(), BlendFunc::additive(),
-                                        {770, 771}, {770, 1}, BlendFunc::erase()};
-    static const Shader kShaders[] = {Shader::TextureColor, Shader::Color, Shader::TextureAlpha};
-    const uint8_t white[4] = {255, 255, 255, 255};
-    const TextureId tex = r.createTexture(1, 1, white);
-    const TargetId target = r.createTarget(4, 4);
-    auto quad = [](uint8_t c) {
-        Quad q{};
-        q.bl = {0, 0, 0, 1, c, c, c, c};
-        q.br = {1, 0, 1, 1, c, c, c, c};
-        q.tl = {0, 1, 0, 0, c, c, c, c};
-        q.tr = {1, 1, 1, 0, c, c, c, c};
-        return q;
-    };
-    const Quad quads[2] = {quad(0), quad(255)};
-    auto drawAll = [&] {
-        for (const Quad& q : quads)
-            for (BlendFunc b : kBlends)
-                for (Shader s : kShaders) {
-                    r.drawQuads(tex, b, s, &q, 1);
-                    r.flush();  // one backend draw each
-                }
-    };
-    const Color4F black{0, 0, 0, 1};
-    r.beginFrame(pixelW, pixelH, design, black);
-    drawAll();
-    if (target) {
-        r.beginTarget(target, Color4F{0, 0, 0, 0});
-        drawAll();
-        r.endTarget();
-    }
-    r.endFrame();
-    r.beginFrame(pixelW, pixelH, design, black);  // nothing of the above stays on show
-    r.endFrame();
-    if (target) r.destroyTarget(target);
-    if (tex) r.destroyTexture(tex);
-}
-
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE void salon_web_history_back() {
@@ -240,7 +196,7 @@ bool WebPlatform::start() {
     if (emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS) hidden_ = v.hidden != 0;
     host_.surfaceCreated(options_.frameWidth, options_.frameHeight);
     layout();
-    if (host_.renderer()) warmPipelines(*host_.renderer(), pixelW_, pixelH_, Director::instance().designSize());
+    if (host_.renderer()) warmGles2Pipelines(*host_.renderer(), pixelW_, pixelH_, Director::instance().designSize());
     if (hidden_) host_.pause();  // opened in a background tab
     return host_.isLaunched();
 }
@@ -346,7 +302,7 @@ void WebPlatform::restoredContext() {
     ENG_LOGI("web: the WebGL context was restored");
     host_.surfaceCreated(options_.frameWidth, options_.frameHeight);
     layout();
-    if (host_.renderer()) warmPipelines(*host_.renderer(), pixelW_, pixelH_, Director::instance().designSize());
+    if (host_.renderer()) warmGles2Pipelines(*host_.renderer(), pixelW_, pixelH_, Director::instance().designSize());
     if (looping_ && !hidden_) {
         lastFrameMs_ = emscripten_get_now();
         emscripten_resume_main_loop();
