@@ -158,9 +158,11 @@ int main(int argc, char** argv) {
     describeContent(o, desc);
     desc.assetRoots = std::move(roots);
     if (!o.dataDir.empty()) desc.writableDir = o.dataDir;
-    // Decoded pictures are kept in the user's cache, never beside the pack.
-    // wire: appName (the user's cache folder is named by desc.name)
-    if (const std::string cache = eng::fileStore().userCacheDir(); !cache.empty()) desc.cacheDir = cache + "/decoded";
+    // The local store, its user folders named by the game; decoded pictures are kept in
+    // the user's cache there, never beside the pack.
+    std::unique_ptr<eng::FileStore> files = eng::localFileStore();  // wire: appName (localFileStore(desc.name))
+    if (const std::string cache = files->userCacheDir(); !cache.empty()) desc.cacheDir = cache + "/decoded";
+    desc.files = std::move(files);
     eng::Director& director = eng::Director::instance();
 
 #if ENGINE_HAVE_SDL

@@ -90,6 +90,8 @@ int main() {
     AppDelegate::describe(desc);
     desc.logSink = eng::web::consoleLogSink();
     const std::string data = eng::web::persistentDir();
+    if (data != std::string("/") + AppDelegate::kName + "-data")
+        ENG_LOGE("web: the user's folder is %s, not the one the application's name gives (app_pre.js)", data.c_str());
     desc.files = eng::web::webFileStore(data);
     desc.assetRoots = {kPackDir};
     desc.writableDir = data;

@@ -1,8 +1,10 @@
 // Persistent settings: a small typed text file written atomically.
 //
 // Format (UTF-8 text, '\n' line ends):
-//   salon-settings 1 <entries> <body bytes> <crc32 of body, 8 lower-case hex digits>
+//   <name>-settings 1 <entries> <body bytes> <crc32 of body, 8 lower-case hex digits>
 //   <type> <value> <key>        one line per entry, sorted by key
+// <name> is the application's (app_identity.h; "engine" when none was given), so a file
+// of one application is never read as another's: this game's files start "salon-settings".
 // type is b (value 0 or 1), i (decimal int32) or f (float, shortest text that reads back
 // the same bits, or nan / inf / -inf). The key is the rest of the line, with '%', CR, LF
 // and NUL written as %XX. The header's count, length and checksum make a torn or damaged

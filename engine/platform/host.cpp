@@ -61,6 +61,10 @@ void Host::attach(HostDesc& d) {
         logSetSink(std::move(d.logSink));
         attachedLog_ = true;
     }
+    if (!d.files && !name_.empty() && !attachedFiles_) {
+        // The local store, its user folders named by the application.
+        d.files = localFileStore();  // wire: appName (localFileStore(name_))
+    }
     if (d.files) {
         setFileStore(std::move(d.files));
         attachedFiles_ = true;

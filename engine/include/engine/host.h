@@ -62,8 +62,8 @@ struct HostDesc {
     HostDesc& operator=(HostDesc&&) noexcept;
 
     // The application's organisation and name: the user's folders, the browser's store
-    // and the settings file's first word are named by them (a lower-case word such as
-    // "salon"). Unset: the engine's defaults.
+    // and the settings file's first word are named by them (a lower-case word). Unset:
+    // the engine's defaults.
     std::string organisation;
     std::string name;
 
@@ -77,7 +77,7 @@ struct HostDesc {
     std::unique_ptr<AudioEngine> audio;
     // Where the settings are kept. Unset: the file settings.txt in the writable folder.
     std::unique_ptr<SettingsStorage> settings;
-    // Unset: the local POSIX store.
+    // Unset: the local POSIX store, its user folders named by `name`.
     std::unique_ptr<FileStore> files;
     // Where log lines go. Unset: stderr.
     LogSink logSink;

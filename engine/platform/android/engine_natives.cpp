@@ -1,4 +1,6 @@
-// The engine's JNI surface: library load and the natives of org.salon.engine.EngineLib.
+// The engine's JNI surface: library load and the natives of the engine's Java class,
+// whose package the application names when it builds the library (ENGINE_JAVA_PACKAGE,
+// org.salon.engine for this game: org.salon.engine.EngineLib).
 //
 //   static native void nativeSetPaths(String[] assetRoots, String writableDir)
 //       (a path holding U+0000 is refused with a log line; an empty folder keeps the one set)
@@ -34,7 +36,15 @@
 #include "engine/texture.h"
 #include "engine/jni_support.h"
 
+// The C name of a native of the engine's class: Java_<package with _>_EngineLib_<name>.
+#define ENGINE_NATIVE_CAT2(a, b) a##b
+#define ENGINE_NATIVE_CAT(a, b) ENGINE_NATIVE_CAT2(a, b)
+#define ENGINE_NATIVE(name) ENGINE_NATIVE_CAT(ENGINE_JNI_PREFIX, name)
+
 namespace eng::android {
+
+const char* const kEngineLibClass = ENGINE_JNI_CLASS;
+
 namespace {
 
 struct HostState {
@@ -137,7 +147,7 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
     return JNI_VERSION_1_4;
 }
 
-JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeSetPaths(JNIEnv* env, jclass, jobjectArray roots,
+JNIEXPORT void JNICALL ENGINE_NATIVE(nativeSetPaths)(JNIEnv* env, jclass, jobjectArray roots,
                                                                        jstring writableDir) {
     std::vector<std::string> list;
     const jsize n = roots ? env->GetArrayLength(roots) : 0;
@@ -175,13 +185,13 @@ JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeSetPaths(JNIEnv* en
     });
 }
 
-JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeSurfaceCreated(JNIEnv*, jclass, jint width, jint height) {
+JNIEXPORT void JNICALL ENGINE_NATIVE(nativeSurfaceCreated)(JNIEnv*, jclass, jint width, jint height) {
     android::becomeRenderThread();
     android::runQueued();
     android::ensureHost().surfaceCreated(width, height);
 }
 
-JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeFrame(JNIEnv*, jclass, jfloat seconds) {
+JNIEXPORT void JNICALL ENGINE_NATIVE(nativeFrame)(JNIEnv*, jclass, jfloat seconds) {
     android::becomeRenderThread();
     android::runQueued();
     // A host without a clock (or a broken one) gets the frame interval.
@@ -189,29 +199,29 @@ JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeFrame(JNIEnv*, jcla
     android::withHost([&](Host& h) { h.frame(dt); });
 }
 
-JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeTouchDown(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
+JNIEXPORT void JNICALL ENGINE_NATIVE(nativeTouchDown)(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
     android::touch(InputEvent::Kind::TouchBegan, id, x, y);
 }
-JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeTouchMove(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
+JNIEXPORT void JNICALL ENGINE_NATIVE(nativeTouchMove)(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
     android::touch(InputEvent::Kind::TouchMoved, id, x, y);
 }
-JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeTouchUp(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
+JNIEXPORT void JNICALL ENGINE_NATIVE(nativeTouchUp)(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
     android::touch(InputEvent::Kind::TouchEnded, id, x, y);
 }
-JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeTouchCancel(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
+JNIEXPORT void JNICALL ENGINE_NATIVE(nativeTouchCancel)(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
     android::touch(InputEvent::Kind::TouchCancelled, id, x, y);
 }
-JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeBackKey(JNIEnv*, jclass) {
+JNIEXPORT void JNICALL ENGINE_NATIVE(nativeBackKey)(JNIEnv*, jclass) {
     android::runOnRenderThread([] { android::withHost([](Host& h) { h.input(InputEvent::back()); }); });
 }
-JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativePause(JNIEnv*, jclass) {
+JNIEXPORT void JNICALL ENGINE_NATIVE(nativePause)(JNIEnv*, jclass) {
     android::runOnRenderThread([] { android::withHost([](Host& h) { h.pause(); }); });
 }
-JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeResume(JNIEnv*, jclass) {
+JNIEXPORT void JNICALL ENGINE_NATIVE(nativeResume)(JNIEnv*, jclass) {
     android::runOnRenderThread([] { android::withHost([](Host& h) { h.resume(); }); });
 }
 
-JNIEXPORT jint JNICALL Java_org_salon_engine_EngineLib_nativeDeviceLanguage(JNIEnv*, jclass) {
+JNIEXPORT jint JNICALL ENGINE_NATIVE(nativeDeviceLanguage)(JNIEnv*, jclass) {
     Application* app = Application::instance();
     return app ? app->deviceLanguage() : -1;
 }

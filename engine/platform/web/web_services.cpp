@@ -42,6 +42,7 @@ std::string takeString(char* s) {
 // The local store with the browser's folders.
 class WebFileStore final : public FileStore {
 public:
+    // wire: appName (localFileStore(appIdentity().name); its user folders are unused here)
     explicit WebFileStore(std::string dataDir) : local_(localFileStore()), dataDir_(std::move(dataDir)) {}
 
     Info stat(const std::string& path) override { return local_->stat(path); }

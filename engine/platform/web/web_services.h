@@ -25,7 +25,7 @@ class SettingsStorage;
 
 namespace web {
 
-// The folder web_pre.js mounted on IndexedDB ("/salon-data").
+// The folder web_pre.js mounted on IndexedDB ("/<application name>-data").
 std::string persistentDir();
 // What the start-up load of that folder said: "" when it was read, else the browser's
 // reason (no IndexedDB, refused, ...). Then the folder lives in memory for this visit.
