@@ -16,8 +16,8 @@
 #include "engine/settings.h"
 
 extern "C" {
-void salon_history_install();
-void salon_history_leave();
+void engine_history_install();
+void engine_history_leave();
 }
 
 namespace eng::web {
@@ -29,10 +29,10 @@ WebPlatform* g_platform = nullptr;
 using Kind = InputEvent::Kind;
 
 // clang-format off
-EM_JS(double, salon_window_width, (), { return window.innerWidth || 0; });
-EM_JS(double, salon_window_height, (), { return window.innerHeight || 0; });
+EM_JS(double, engine_window_width, (), { return window.innerWidth || 0; });
+EM_JS(double, engine_window_height, (), { return window.innerHeight || 0; });
 // The canvas's CSS box in client coordinates: left, top, width, height.
-EM_JS(void, salon_canvas_box, (const char* selector, double* out), {
+EM_JS(void, engine_canvas_box, (const char* selector, double* out), {
     var el = document.querySelector(UTF8ToString(selector));
     var r = el ? el.getBoundingClientRect() : { left: 0, top: 0, width: 0, height: 0 };
     HEAPF64[out >> 3] = r.left;
@@ -133,7 +133,7 @@ void hookEvents(const char* canvas, bool on) {
 
 }  // namespace
 
-extern "C" EMSCRIPTEN_KEEPALIVE void salon_web_history_back() {
+extern "C" EMSCRIPTEN_KEEPALIVE void engine_web_history_back() {
     if (g_platform) g_platform->back(true);
 }
 
@@ -177,7 +177,7 @@ std::unique_ptr<WebPlatform> WebPlatform::create(Host& host, const PlatformOptio
     g_platform = p.get();
 
     hookEvents(sel, true);
-    salon_history_install();
+    engine_history_install();
     p->layout();
     return p;
 }
@@ -226,8 +226,8 @@ void WebPlatform::frame(float dt) {
 void WebPlatform::layout() {
     const char* sel = options_.canvas.c_str();
     const double aspect = double(options_.frameWidth) / double(options_.frameHeight);
-    const double winW = std::max(1.0, salon_window_width());
-    const double winH = std::max(1.0, salon_window_height());
+    const double winW = std::max(1.0, engine_window_width());
+    const double winH = std::max(1.0, engine_window_height());
     const double cssW = std::min(winW, winH * aspect);
     const double cssH = cssW / aspect;
     emscripten_set_element_css_size(sel, cssW, cssH);
@@ -250,7 +250,7 @@ void WebPlatform::layout() {
     }
     Director::instance().setDrawableSize(w, h);
     double box[4] = {0, 0, 0, 0};
-    salon_canvas_box(sel, box);
+    engine_canvas_box(sel, box);
     cssLeft_ = box[0];
     cssTop_ = box[1];
     cssW_ = box[2] > 0 ? box[2] : cssW;
@@ -269,7 +269,7 @@ void WebPlatform::back(bool fromHistory) {
     host_.input(InputEvent::back());
 }
 
-void WebPlatform::leaveOnBack() { salon_history_leave(); }
+void WebPlatform::leaveOnBack() { engine_history_leave(); }
 
 void WebPlatform::visibility(bool hidden) {
     if (hidden == hidden_) return;
