@@ -46,8 +46,14 @@ constexpr Profile kTallProfiles[] = {{320, 568, false}, {640, 1136, false}, {750
 
 const char* AppDelegate::analyticsTrackingId() { return SALON_ANALYTICS_TRACKING_ID; }
 
-void AppDelegate::install() {
-    eng::Application::setFactory([] { return std::unique_ptr<eng::Application>(new AppDelegate()); });
+eng::Application::Factory AppDelegate::factory() {
+    return [] { return std::unique_ptr<eng::Application>(new AppDelegate()); };
+}
+
+void AppDelegate::describe(eng::HostDesc& desc) {
+    desc.organisation = kOrganisation;
+    desc.name = kName;
+    desc.application = factory();
 }
 
 void AppDelegate::applyScreenProfile(float width, float height) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/application.h"
+#include "engine/host.h"
 
 class AppDelegate final : public eng::Application {
 public:
@@ -20,8 +21,13 @@ public:
     int deviceLanguage() override { return deviceLanguageId(); }
     int currentLanguage() override { return deviceLanguageId(); }
 
-    // Makes the host's first surface create (and launch) an AppDelegate.
-    static void install();
+    // What a host description needs of the game: its organisation and name (the user's
+    // folders, the settings file's first word) and the factory of its application.
+    static constexpr const char* kOrganisation = "salon";
+    static constexpr const char* kName = "salon";
+    static eng::Application::Factory factory();
+    // Puts the three into `desc`.
+    static void describe(eng::HostDesc& desc);
 
     // --- parts of the launch, usable on their own -------------------------------------------
     // Sets the screen-profile flags for a frame of w x h pixels (exact sizes only; the

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "engine/texture.h"
 #include "engine/actions.h"
 #include "engine/director.h"
 #include "engine/layer.h"
@@ -23,6 +24,7 @@ struct BusyScene {
     BusyScene() {
         eng::Director& d = eng::Director::instance();
         d.reset();
+        eng::TextureCache::instance().setRenderer(renderer.get());  // textures are made on it
         d.setRenderer(renderer.get());
         eng::Scene* scene = eng::Scene::create();
         for (int i = 0; i < 1000; ++i) {
@@ -46,6 +48,7 @@ struct BusyScene {
     }
     ~BusyScene() {
         eng::Director::instance().reset();
+        eng::TextureCache::instance().setRenderer(nullptr);  // textures are made on it
         eng::Director::instance().setRenderer(nullptr);
     }
 };

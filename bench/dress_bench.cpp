@@ -17,6 +17,7 @@
 #include "GameGlobals.h"
 #include "HostBridge.h"
 #include "MakeUpView.h"
+#include "engine/texture.h"
 #include "engine/assets.h"
 #include "engine/audio.h"
 #include "engine/director.h"
@@ -101,6 +102,7 @@ struct Stage {
         HostBridge::set(&host);
         eng::Director& d = eng::Director::instance();
         d.reset();
+        eng::TextureCache::instance().setRenderer(renderer.get());  // textures are made on it
         d.setRenderer(renderer.get());
         d.setAudio(&audio);
     }
@@ -108,6 +110,7 @@ struct Stage {
         eng::Director& d = eng::Director::instance();
         d.reset();
         eng::drainAutoreleasePool();
+        eng::TextureCache::instance().setRenderer(nullptr);  // textures are made on it
         d.setRenderer(nullptr);
         d.setAudio(nullptr);
         HostBridge::set(nullptr);

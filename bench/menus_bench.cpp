@@ -58,6 +58,7 @@ struct MenuWorld {
         eng::logSetConsoleLevel(eng::LogLevel::Error);
         eng::Director& d = eng::Director::instance();
         d.reset();
+        eng::TextureCache::instance().setRenderer(renderer.get());  // textures are made on it
         d.setRenderer(renderer.get());
         d.setAudio(&audio);
         d.setSettings(&settings);
@@ -90,6 +91,7 @@ struct MenuWorld {
         eng::Director& d = eng::Director::instance();
         d.reset();
         eng::TextureCache::instance().clear();
+        eng::TextureCache::instance().setRenderer(nullptr);  // textures are made on it
         d.setRenderer(nullptr);
         d.setAudio(nullptr);
         d.setSettings(nullptr);

@@ -239,6 +239,7 @@ void BM_NodeFrame(benchmark::State& state) {
     eng::image::savePng(page, (dir / "rig.png").string());
     eng::assets::setRoots({dir.string()});
     auto renderer = eng::createNullRenderer();
+    eng::TextureCache::instance().setRenderer(renderer.get());  // textures are made on it
     eng::Director::instance().setRenderer(renderer.get());
     {
         eng::RefPtr<eng::SkeletonNode> node = eng::SkeletonNode::create("rig.json", "rig.atlas");
@@ -256,6 +257,7 @@ void BM_NodeFrame(benchmark::State& state) {
     }
     eng::TextureCache::instance().clear();
     eng::drainAutoreleasePool();
+    eng::TextureCache::instance().setRenderer(nullptr);  // textures are made on it
     eng::Director::instance().setRenderer(nullptr);
     eng::assets::setRoots({});
     fs::remove_all(dir);
@@ -268,6 +270,7 @@ void nodeFrames(benchmark::State& state, const std::vector<std::string>& roots, 
                 const std::string& atlas, const std::string& anim, float x, float y) {
     eng::assets::setRoots(roots);
     auto renderer = eng::createNullRenderer();
+    eng::TextureCache::instance().setRenderer(renderer.get());  // textures are made on it
     eng::Director::instance().setRenderer(renderer.get());
     {
         eng::RefPtr<eng::SkeletonNode> node = eng::SkeletonNode::create(json, atlas);
@@ -285,6 +288,7 @@ void nodeFrames(benchmark::State& state, const std::vector<std::string>& roots, 
     }
     eng::TextureCache::instance().clear();
     eng::drainAutoreleasePool();
+    eng::TextureCache::instance().setRenderer(nullptr);  // textures are made on it
     eng::Director::instance().setRenderer(nullptr);
     eng::assets::setRoots({});
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/texture.h"
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/particles.h"
@@ -20,6 +21,7 @@ eng::Renderer& renderer() {
     static std::unique_ptr<eng::Renderer> r = [] {
         eng::logSetConsoleLevel(eng::LogLevel::Error);
         auto made = eng::createNullRenderer();
+        eng::TextureCache::instance().setRenderer(made.get());  // textures are made on it
         eng::Director::instance().setRenderer(made.get());
         return made;
     }();

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "engine/app_identity.h"
 #include "engine/settings.h"
 
 namespace {
@@ -23,6 +24,12 @@ uint32_t crc32(const std::string& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The corpus holds the game's files: their first word is its name.
+    static const bool named = [] {
+        eng::setAppIdentity({"salon", "salon"});
+        return true;
+    }();
+    (void)named;
     if (size == 0) return 0;
     std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
     std::string content;

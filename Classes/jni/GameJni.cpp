@@ -16,8 +16,8 @@
 #include "AndroidJNI.h"
 #include "AppDelegate.h"
 #include "HostBridge.h"
-#include "platform/android/android_host.h"
-#include "platform/android/jni_support.h"
+#include "engine/android_host.h"
+#include "engine/jni_support.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ JniHostBridge g_bridge;
 // Loading the library makes its first surface launch the game, and routes the game's
 // host operations to the JVM.
 const bool g_registered = [] {
-    AppDelegate::install();
+    eng::android::setApplication(AppDelegate::describe);
     HostBridge::set(&g_bridge);
     return true;
 }();

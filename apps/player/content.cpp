@@ -26,17 +26,18 @@ public:
 
 }  // namespace
 
-void installContent(const Options& o) {
+void describeContent(const Options& o, eng::HostDesc& desc) {
+    AppDelegate::describe(desc);  // the game's name names the folders, whatever is shown
     if (!o.lang.empty()) {
         // What LANG takes: "fr", "fr_FR.UTF-8", "pt@euro".
         const std::string code = eng::languageCodeFromLocale(o.lang);
         if (code.empty()) ENG_LOGW("player: --lang %s names no language; the device language is unknown", o.lang.c_str());
-        eng::Application::setLanguageCodeProvider([code] { return code; });
+        else if (AppDelegate::languageIdForCode(code) == AppDelegate::kEnglish && code != "en")
+            ENG_LOGI("player: --lang %s: the game has no language \"%s\", so it plays in English (a language "
+                     "picked in the game and stored still comes first)", o.lang.c_str(), code.c_str());
+        desc.language = [code] { return code; };
     }
-    if (o.demo)
-        eng::Application::setFactory([] { return std::make_unique<DemoApp>(); });
-    else
-        AppDelegate::install();
+    if (o.demo) desc.application = [] { return std::make_unique<DemoApp>(); };
 }
 
 void sendBanner(int n) { AndroidJNI::ScaleMyView(std::to_string(n)); }

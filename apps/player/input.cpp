@@ -13,7 +13,7 @@ namespace salon::player {
 
 void Input::back() {
     recorder.event("back");
-    host_.backKey();
+    host_.input(eng::InputEvent::back());
 }
 
 void Input::banner(int n) {
@@ -42,30 +42,31 @@ void Input::saveFrame(eng::Renderer& r, const std::string& path) {
     }
 }
 
-void Input::viewTouch(char kind, int id, float px, float py) {
-    const eng::Vec2 d = eng::Director::instance().viewToDesign({px, py});
-    touch(kind, id, d.x, d.y);
+void Input::viewTouch(const eng::InputEvent& e) {
+    record(e.kind, e.id, eng::Director::instance().viewToDesign(e.view));
+    host_.input(e);
 }
 
-void Input::touch(char kind, int id, float x, float y) {
-    if (kind == 'd') {
+void Input::scriptTouch(Kind kind, float x, float y) {
+    record(kind, kScriptPointer, {x, y});
+    host_.input(eng::InputEvent::touch(kind, kScriptPointer, eng::Director::instance().designToView({x, y})));
+}
+
+void Input::record(Kind kind, int id, eng::Vec2 d) {
+    if (kind == Kind::TouchBegan) {
         if (down_.empty()) recorded_ = id;
         down_.insert(id);
     }
-    if (id == recorded_ && kind != 'c') {
+    if (id == recorded_ && kind != Kind::TouchCancelled) {
+        const char* word = kind == Kind::TouchBegan ? "down" : kind == Kind::TouchMoved ? "move" : "up";
         char line[96];
-        std::snprintf(line, sizeof line, "%s %.1f %.1f", kind == 'd' ? "down" : kind == 'm' ? "move" : "up", x, y);
+        std::snprintf(line, sizeof line, "%s %.1f %.1f", word, d.x, d.y);
         recorder.event(line);
     }
-    if (kind == 'u' || kind == 'c') {
+    if (kind == Kind::TouchEnded || kind == Kind::TouchCancelled) {
         down_.erase(id);
         if (id == recorded_) recorded_ = -1;
     }
-    const eng::Vec2 v = eng::Director::instance().designToView({x, y});
-    if (kind == 'd') host_.touchDown(id, v.x, v.y);
-    if (kind == 'm') host_.touchMove(id, v.x, v.y);
-    if (kind == 'u') host_.touchUp(id, v.x, v.y);
-    if (kind == 'c') host_.touchCancel(id, v.x, v.y);
 }
 
 }  // namespace salon::player

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "engine/touch.h"
 #include "script.h"
 
 namespace eng {
@@ -27,9 +28,9 @@ public:
         : shots_(std::move(shotsDir)), host_(host), banner_(std::move(banner)) {}
     ScriptRecorder recorder;
 
-    void down(float x, float y) override { touch('d', kScriptPointer, x, y); }
-    void move(float x, float y) override { touch('m', kScriptPointer, x, y); }
-    void up(float x, float y) override { touch('u', kScriptPointer, x, y); }
+    void down(float x, float y) override { scriptTouch(Kind::TouchBegan, x, y); }
+    void move(float x, float y) override { scriptTouch(Kind::TouchMoved, x, y); }
+    void up(float x, float y) override { scriptTouch(Kind::TouchEnded, x, y); }
     void back() override;
     void banner(int n) override;
     void shot(const std::string& name) override;
@@ -39,13 +40,16 @@ public:
     void saveFrame(eng::Renderer& r, const std::string& path);
     int lostShots() const { return lostShots_; }
 
-    // A live pointer in view pixels of the frame the engine sees: kind 'd'own, 'm'ove,
-    // 'u'p or 'c'ancel (not recorded: a script has no cancel; a later down of the same
+    // A live pointer in view pixels of the frame the engine sees, handed to the host as
+    // it is. A cancel is not recorded (a script has no cancel; a later down of the same
     // pointer replaces the stale one).
-    void viewTouch(char kind, int id, float px, float py);
+    void viewTouch(const eng::InputEvent& e);
 
 private:
-    void touch(char kind, int id, float x, float y);
+    using Kind = eng::InputEvent::Kind;
+    void scriptTouch(Kind kind, float x, float y);
+    // Records the event (design coordinates `d`) when it is the followed pointer's.
+    void record(Kind kind, int id, eng::Vec2 d);
     std::string shots_;
     eng::Host& host_;
     std::function<void(int)> banner_;

@@ -1,6 +1,7 @@
 // The salon player: the game in an SDL2 window, or headless on EGL for tests and tools.
 // Both drive the engine through one eng::Host, as every host does.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "content.h"
@@ -39,6 +40,8 @@ namespace {
 constexpr float kDt = 1.0f / 60;
 // A play script is a few kilobytes; a larger file is not one.
 constexpr uint64_t kMaxScriptBytes = 16u << 20;
+// How many of the folders searched for the pack a failure names.
+constexpr size_t kFoldersNamed = 3;
 
 #if ENGINE_HAVE_SDL
 // The game's icon for the window, from the pack (straight alpha, as the window wants it).
@@ -77,8 +80,19 @@ std::optional<std::vector<Command>> loadScript(const std::string& path) {
     return r.commands;
 }
 
+// A recording replaces only a regular file, or makes a new one: never a device or a FIFO
+// (the atomic write renames a new file over whatever is at the path).
+bool recordingPathTaken(const std::string& path) {
+    const eng::FileStore::Info::Kind k = eng::fileStore().stat(path).kind;
+    return k == eng::FileStore::Info::Kind::None || k == eng::FileStore::Info::Kind::File;
+}
+
 bool writeRecording(const Options& o, const Input& input) {
     if (o.record.empty()) return true;
+    if (!recordingPathTaken(o.record)) {
+        std::fprintf(stderr, "salon: the recording %s is no longer a regular file; not written\n", o.record.c_str());
+        return false;
+    }
     const std::string& text = input.recorder.text();
     if (eng::writeFileAtomic(o.record, text.data(), text.size())) return true;
     std::fprintf(stderr, "salon: cannot write the recording %s\n", o.record.c_str());
@@ -104,25 +118,28 @@ int main(int argc, char** argv) {
         return 0;
     }
     eng::logSetConsoleLevel(o.verbose ? eng::LogLevel::Debug : eng::LogLevel::Warning);
-    eng::setFileStore(eng::localFileStore("salon"));  // the user's data and cache folders are salon's
-    if (!o.logFile.empty() && !eng::logToFile(o.logFile)) {
-        std::fprintf(stderr, "salon: cannot open the log file %s\n", o.logFile.c_str());
+    if (!o.logFile.empty()) {
+        std::string why;
+        if (!eng::logToFile(o.logFile, &why)) {
+            std::fprintf(stderr, "salon: cannot open the log file %s: %s\n", o.logFile.c_str(), why.c_str());
+            return 2;
+        }
+    }
+    if (!o.record.empty() && !recordingPathTaken(o.record)) {
+        std::fprintf(stderr, "salon: the recording %s is not a regular file\n", o.record.c_str());
         return 2;
     }
 
     std::vector<std::string> tried;
     std::vector<std::string> roots = findAssetRoots(&tried);
     if (roots.empty()) {
-        std::fprintf(stderr, "salon: no asset pack found; looked in:\n");
-        for (const std::string& t : tried) std::fprintf(stderr, "  %s\n", t.c_str());
-        std::fprintf(stderr, "make it with scripts/run, or point SALON_ASSET_PACK at it\n");
+        std::string first;
+        for (size_t i = 0; i < tried.size() && i < kFoldersNamed; ++i) first += (i ? ", " : "") + tried[i];
+        std::fprintf(stderr, "salon: no asset pack found in the %zu folders tried (%s%s); make it with scripts/run, "
+                     "or point SALON_ASSET_PACK at it\n",
+                     tried.size(), first.c_str(), tried.size() > kFoldersNamed ? ", ..." : "");
         return 1;
     }
-    eng::assets::setRoots(std::move(roots));
-    // Decoded pictures are kept in the user's cache, never beside the pack.
-    if (const std::string cache = eng::fileStore().userCacheDir(); !cache.empty())
-        eng::image::setDecodedCacheDir(cache + "/decoded");
-    if (!o.dataDir.empty()) eng::assets::setWritableDir(o.dataDir);
     if (!o.shots.empty() && !eng::fileStore().makeDirs(o.shots)) {
         std::fprintf(stderr, "salon: cannot make the screenshot folder %s\n", o.shots.c_str());
         return 2;
@@ -136,24 +153,38 @@ int main(int argc, char** argv) {
         commands = std::move(*c);
     }
 
-    eng::Host host;
-    host.setSettings(std::make_unique<eng::Settings>(eng::assets::writablePath("settings.txt")));
-    Input input(o.shots, host, sendBanner);
-    ScriptRunner runner(commands, input);
+    // The one host description: the game, its folders, and the services of this player.
+    eng::HostDesc desc;
+    describeContent(o, desc);
+    desc.assetRoots = std::move(roots);
+    if (!o.dataDir.empty()) desc.writableDir = o.dataDir;
+    // The local store, its user folders named by the game; decoded pictures are kept in
+    // the user's cache there, never beside the pack.
+    std::unique_ptr<eng::FileStore> files = eng::localFileStore(desc.name);
+    if (const std::string cache = files->userCacheDir(); !cache.empty()) desc.cacheDir = cache + "/decoded";
+    desc.files = std::move(files);
     eng::Director& director = eng::Director::instance();
-    installContent(o);
 
 #if ENGINE_HAVE_SDL
     if (!o.headless) {
+        // SDL would fall back to an invisible window that never ends; a caller that wants
+        // the window without a display names its video driver itself.
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+            std::fprintf(stderr, "salon: no display: try --headless\n");
+            return 1;
+        }
         auto window = eng::DesktopWindow::create(SALON_DISPLAY_NAME, o.frameW, o.frameH);
         if (!window) {
             std::fprintf(stderr, "salon: no window could be opened; try --headless\n");
             return 1;
         }
-        setWindowIcon(*window);
-        host.setRenderer(eng::createGles2Renderer());
+        desc.renderer = eng::createGles2Renderer();
         std::unique_ptr<eng::AudioEngine> audio = eng::createMixerAudio();
-        host.setAudio(audio ? std::move(audio) : std::make_unique<eng::RecordingAudio>());
+        desc.audio = audio ? std::move(audio) : std::make_unique<eng::RecordingAudio>();
+        eng::Host host(std::move(desc));
+        setWindowIcon(*window);
+        Input input(o.shots, host, sendBanner);
+        ScriptRunner runner(commands, input);
         // The engine sees --frame; the window's pixels show it stretched.
         director.setDrawableSize(window->pixelWidth(), window->pixelHeight());
         host.surfaceCreated(o.frameW, o.frameH);
@@ -187,8 +218,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "salon: no EGL/GLES2 context for the headless player\n");
         return 1;
     }
-    host.setRenderer(eng::createGles2Renderer());
-    host.setAudio(std::make_unique<eng::RecordingAudio>());
+    desc.renderer = eng::createGles2Renderer();
+    desc.audio = std::make_unique<eng::RecordingAudio>();
+    eng::Host host(std::move(desc));
+    Input input(o.shots, host, sendBanner);
+    ScriptRunner runner(commands, input);
     host.surfaceCreated(o.frameW, o.frameH);
     if (!host.isLaunched()) {
         host.shutdown();  // while the context is current

@@ -24,7 +24,7 @@ const char* usage() {
            "  -v, --verbose     information lines too (default: warnings and errors only)\n"
            "  --log-file FILE   also append every log line, whatever its level, to FILE\n"
            "  --version         the player's version\n"
-           "  --help            this text\n"
+           "  -h, --help        this text\n"
            "Script lines, in design coordinates (768 x 1024, origin lower-left):\n"
            "  wait S | tap X Y | down X Y | move X Y | up X Y | drag X1 Y1 X2 Y2 S | back |\n"
            "  banner N | shot NAME\n"

@@ -12,15 +12,17 @@ namespace salon::player {
 eng::DesktopWindow::Events windowEvents(eng::DesktopWindow& window, eng::Host& host, Input& input, int frameW,
                                         int frameH, bool& quit) {
     eng::DesktopWindow::Events ev;
-    auto pointer = [&window, &input, frameW, frameH](char kind) {
+    // The desktop's one conversion: window pixels to pixels of the frame the engine sees.
+    auto pointer = [&window, &input, frameW, frameH](eng::InputEvent::Kind kind) {
         return [&window, &input, frameW, frameH, kind](int id, float x, float y) {
-            input.viewTouch(kind, id, x * frameW / window.pixelWidth(), y * frameH / window.pixelHeight());
+            input.viewTouch(eng::InputEvent::touch(
+                kind, id, {x * frameW / window.pixelWidth(), y * frameH / window.pixelHeight()}));
         };
     };
-    ev.down = pointer('d');
-    ev.move = pointer('m');
-    ev.up = pointer('u');
-    ev.cancel = pointer('c');
+    ev.down = pointer(eng::InputEvent::Kind::TouchBegan);
+    ev.move = pointer(eng::InputEvent::Kind::TouchMoved);
+    ev.up = pointer(eng::InputEvent::Kind::TouchEnded);
+    ev.cancel = pointer(eng::InputEvent::Kind::TouchCancelled);
     ev.back = [&input] { input.back(); };
     ev.key = [&input](int key) {
         if (key == 'b') input.banner(89);

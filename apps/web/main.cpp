@@ -71,7 +71,7 @@ eng::LogLevel logLevel(const std::string& name) {
 
 // Lives as long as the page.
 struct Page {
-    eng::Host host;
+    std::unique_ptr<eng::Host> host;
     eng::web::WebPlatform* platform = nullptr;
     std::unique_ptr<eng::web::WebPlatform> ownedPlatform;
     salon::web::WebHostBridge bridge{platform};
@@ -80,31 +80,34 @@ struct Page {
 }  // namespace
 
 int main() {
-    eng::web::installConsoleLogSink();
     eng::logSetConsoleLevel(logLevel(optionText("log")));
+    const bool test = salon_option_int("test", 0) != 0;
+    eng::random::seed(static_cast<uint32_t>(salon_option_int("seed", 1)));
 
-    // Files: the pack read-only in memory, the user's folder on IndexedDB.
+    // The page's one host description. Files: the pack read-only in memory, the user's
+    // folder on IndexedDB; no decoded-picture cache.
+    eng::HostDesc desc;
+    AppDelegate::describe(desc);
+    desc.logSink = eng::web::consoleLogSink();
     const std::string data = eng::web::persistentDir();
-    eng::setFileStore(eng::web::webFileStore(data));
+    if (data != std::string("/") + AppDelegate::kName + "-data")
+        ENG_LOGE("web: the user's folder is %s, not the one the application's name gives (app_pre.js)", data.c_str());
+    desc.files = eng::web::webFileStore(data);
+    desc.assetRoots = {kPackDir};
+    desc.writableDir = data;
+    desc.settings = eng::web::webSettingsStorage(data + "/settings.txt");
+    std::unique_ptr<eng::AudioEngine> audio = eng::web::createWebAudio();
+    desc.audio = audio ? std::move(audio) : std::make_unique<eng::RecordingAudio>();
+    const std::string lang = eng::languageCodeFromLocale(optionText("lang"));
+    desc.language = [lang] { return lang; };
+
+    auto* page = new Page();  // never freed: the page's life is the program's
+    page->host = std::make_unique<eng::Host>(std::move(desc));
+    eng::Host& host = *page->host;
     if (const std::string why = eng::web::persistentLoadError(); !why.empty())
         ENG_LOGW("settings: the browser's store cannot be read (%s); settings last for this visit only",
                  why.c_str());
-    eng::assets::setRoots({kPackDir});
-    eng::assets::setWritableDir(data);
-
-    const bool test = salon_option_int("test", 0) != 0;
-    eng::random::seed(static_cast<uint32_t>(salon_option_int("seed", 1)));
-    const std::string lang = eng::languageCodeFromLocale(optionText("lang"));
-    eng::Application::setLanguageCodeProvider([lang] { return lang; });
-    AppDelegate::install();
-
-    auto* page = new Page();  // never freed: the page's life is the program's
     HostBridge::set(&page->bridge);
-    eng::Host& host = page->host;
-    host.setSettings(std::make_unique<eng::Settings>(
-        eng::web::webSettingsStorage(eng::assets::writablePath("settings.txt"))));
-    std::unique_ptr<eng::AudioEngine> audio = eng::web::createWebAudio();
-    host.setAudio(audio ? std::move(audio) : std::make_unique<eng::RecordingAudio>());
 
     eng::web::PlatformOptions options;
     const int frameW = salon_option_int("frameWidth", 768), frameH = salon_option_int("frameHeight", 1024);

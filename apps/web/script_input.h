@@ -16,21 +16,18 @@ namespace salon::web {
 class HostScriptInput : public salon::player::ScriptRunner::Sink {
 public:
     explicit HostScriptInput(eng::Host& host) : host_(host) {}
-    void down(float x, float y) override { touch('d', x, y); }
-    void move(float x, float y) override { touch('m', x, y); }
-    void up(float x, float y) override { touch('u', x, y); }
-    void back() override { host_.backKey(); }
+    void down(float x, float y) override { touch(eng::InputEvent::Kind::TouchBegan, x, y); }
+    void move(float x, float y) override { touch(eng::InputEvent::Kind::TouchMoved, x, y); }
+    void up(float x, float y) override { touch(eng::InputEvent::Kind::TouchEnded, x, y); }
+    void back() override { host_.input(eng::InputEvent::back()); }
     void banner(int n) override { AndroidJNI::ScaleMyView(std::to_string(n)); }
 
 protected:
     eng::Host& host_;
 
 private:
-    void touch(char kind, float x, float y) {
-        const eng::Vec2 v = eng::Director::instance().designToView({x, y});
-        if (kind == 'd') host_.touchDown(1, v.x, v.y);
-        if (kind == 'm') host_.touchMove(1, v.x, v.y);
-        if (kind == 'u') host_.touchUp(1, v.x, v.y);
+    void touch(eng::InputEvent::Kind kind, float x, float y) {
+        host_.input(eng::InputEvent::touch(kind, 1, eng::Director::instance().designToView({x, y})));
     }
 };
 

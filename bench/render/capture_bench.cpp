@@ -97,6 +97,7 @@ bool setUp() {
 
     My_ScreenSize = {768, 1024};
     eng::Director& d = eng::Director::instance();
+    eng::TextureCache::instance().setRenderer(g->renderer.get());  // textures are made on it
     d.setRenderer(g->renderer.get());
     d.setFrameSize(768, 1024);
     g->scene = eng::Scene::create();

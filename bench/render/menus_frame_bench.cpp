@@ -9,6 +9,7 @@
 
 #include "GameGlobals.h"
 #include "Main_Screen.h"
+#include "engine/texture.h"
 #include "engine/assets.h"
 #include "engine/audio.h"
 #include "engine/director.h"
@@ -33,6 +34,7 @@ void BM_TitleWithChooserFrame(benchmark::State& state) {
     eng::assets::setRoots({SALON_ASSET_PACK_DIR, SALON_ASSET_SRC_DIR});
     eng::image::setDecodedCacheDir(SALON_DECODED_CACHE_DIR);
     eng::Director& d = eng::Director::instance();
+    eng::TextureCache::instance().setRenderer(renderer.get());  // textures are made on it
     d.setRenderer(renderer.get());
     d.setAudio(&audio);
     d.setSettings(&settings);
@@ -42,9 +44,9 @@ void BM_TitleWithChooserFrame(benchmark::State& state) {
     d.runWithScene(Main_Screen::scene());
     for (int i = 0; i < 240; ++i) d.step(1.0f / 60);  // everything has flown in, touch is on
     const eng::Vec2 lang = d.designToView({126, 976});
-    d.touchDown(1, lang.x, lang.y);
+    d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchBegan, 1, {lang.x, lang.y}));
     d.step(1.0f / 60);
-    d.touchUp(1, lang.x, lang.y);
+    d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchEnded, 1, {lang.x, lang.y}));
     for (int i = 0; i < 60; ++i) d.step(1.0f / 60);  // the chooser has popped in
     if (const char* shot = std::getenv("SALON_BENCH_SHOT")) {
         eng::Image img;
@@ -58,6 +60,7 @@ void BM_TitleWithChooserFrame(benchmark::State& state) {
     state.counters["binds"] = renderer->stats().textureBinds;
     state.counters["quads"] = renderer->stats().quads;
     d.reset();
+    eng::TextureCache::instance().setRenderer(nullptr);  // textures are made on it
     d.setRenderer(nullptr);
 }
 BENCHMARK(BM_TitleWithChooserFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -186,6 +186,7 @@ void BM_Scene10kSprites_Alternating(benchmark::State& state) {
     g_ours->gl->makeCurrent();
     eng::Director& d = eng::Director::instance();
     d.reset();
+    eng::TextureCache::instance().setRenderer(g_ours->r.get());  // textures are made on it
     d.setRenderer(g_ours->r.get());
     d.setFrameSize(kW, kH);
     eng::Image img;
@@ -219,6 +220,7 @@ void BM_Scene10kSprites_Alternating(benchmark::State& state) {
     state.counters["draws"] = g_ours->r->stats().drawCalls;
     g_ours->gl->makeCurrent();
     d.reset();
+    eng::TextureCache::instance().setRenderer(nullptr);  // textures are made on it
     d.setRenderer(nullptr);
 }
 BENCHMARK(BM_Scene10kSprites_Alternating)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);

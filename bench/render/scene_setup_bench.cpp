@@ -60,6 +60,7 @@ bool setUp() {
     HostBridge::set(&g->host);
     eng::Application::setLanguageCodeProvider([] { return std::string("en"); });
     eng::Director& d = eng::Director::instance();
+    eng::TextureCache::instance().setRenderer(g->renderer.get());  // textures are made on it
     d.setRenderer(g->renderer.get());
     d.setAudio(&g->audio);
     d.setSettings(&g->settings);

@@ -78,6 +78,7 @@ void frameOf(benchmark::State& state, const std::function<eng::Scene*()>& make, 
     eng::image::setDecodedCacheDir(SALON_DECODED_CACHE_DIR);
     eng::Director& d = eng::Director::instance();
     d.reset();
+    eng::TextureCache::instance().setRenderer(gl().renderer.get());  // textures are made on it
     d.setRenderer(gl().renderer.get());
     d.setAudio(&audio);
     d.setSettings(&settings);
@@ -103,15 +104,16 @@ void frameOf(benchmark::State& state, const std::function<eng::Scene*()>& make, 
     state.counters["binds"] = gl().renderer->stats().textureBinds;
     state.counters["texMB"] = static_cast<double>(gl().renderer->textureBytes()) / (1 << 20);
     d.reset();
+    eng::TextureCache::instance().setRenderer(nullptr);  // textures are made on it
     d.setRenderer(nullptr);
 }
 
 void tapAt(eng::Vec2 p) {
     eng::Director& d = eng::Director::instance();
     const eng::Vec2 v = d.designToView(p);
-    d.touchDown(1, v.x, v.y);
+    d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchBegan, 1, {v.x, v.y}));
     d.step(1.0f / 60);
-    d.touchUp(1, v.x, v.y);
+    d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchEnded, 1, {v.x, v.y}));
     d.step(1.0f / 60);
 }
 

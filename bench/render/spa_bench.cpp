@@ -24,6 +24,7 @@
 #include "GameGlobals.h"
 #include "ParticleSetup.h"
 #include "Spaview.h"
+#include "engine/texture.h"
 #include "engine/assets.h"
 #include "engine/audio.h"
 #include "engine/director.h"
@@ -62,6 +63,7 @@ bool setUp() {
     }
     My_ScreenSize = {768, 1024};
     eng::Director& d = eng::Director::instance();
+    eng::TextureCache::instance().setRenderer(g->renderer.get());  // textures are made on it
     d.setRenderer(g->renderer.get());
     d.setAudio(g->audio.get());
     d.setFrameSize(768, 1024);
@@ -115,7 +117,7 @@ void BM_SpaBusiestFrame(benchmark::State& state) {
     // Pick the soap up.
     const eng::Rect icon = spa->parts().icon[1]->boundingBox();
     const eng::Vec2 down = view({icon.midX(), std::max(icon.midY(), 2.0f)});
-    d.touchDown(1, down.x, down.y);
+    d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchBegan, 1, {down.x, down.y}));
     frame();
     startEffect(spa->parts().spray, {470, 800});
     startEffect(spa->parts().steam, {300, 700});
@@ -132,7 +134,7 @@ void BM_SpaBusiestFrame(benchmark::State& state) {
         // x 380.
         const float y = 690.0f + static_cast<float>(n % 4) * 10.0f;
         const eng::Vec2 to = view({n % 2 ? 380.0f - sweep / 2 : 380.0f + sweep / 2, y});
-        d.touchMove(1, to.x, to.y);
+        d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchMoved, 1, {to.x, to.y}));
         if (liveBursts(spa) < 2) spa->parts().bursts->ResetParticle(false, {n % 2 ? 300.0f : 460.0f, 560}, 0);
         frame();
         quads += g->renderer->stats().quads;
@@ -142,7 +144,7 @@ void BM_SpaBusiestFrame(benchmark::State& state) {
     state.counters["quads"] = benchmark::Counter(static_cast<double>(quads) / n);
     state.counters["draws"] = benchmark::Counter(static_cast<double>(draws) / n);
     state.counters["held"] = spa->state().selectedTool;  // 1: still painting at the end
-    d.touchUp(1, 0, 0);
+    d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchEnded, 1, {0, 0}));
     frame();
 }
 BENCHMARK(BM_SpaBusiestFrame)->Arg(0)->Arg(120)->Arg(300)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);

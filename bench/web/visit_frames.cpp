@@ -69,7 +69,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     eng::logSetConsoleLevel(eng::LogLevel::Error);
-    eng::assets::setRoots({SALON_ASSET_PACK_DIR, SALON_ASSET_SRC_DIR});
     char dir[] = "/tmp/salon-visit-frames-XXXXXX";
     if (!mkdtemp(dir)) return 1;
     // The settings folder is the run's own: removed on every way out of main.
@@ -80,20 +79,21 @@ int main(int argc, char** argv) {
             std::filesystem::remove_all(path, ec);
         }
     } removeDir{dir};
-    eng::assets::setWritableDir(dir);
     eng::random::seed(seed);
-    eng::Application::setLanguageCodeProvider([lang] { return lang; });
-    AppDelegate::install();
 
     auto gl = eng::HeadlessGl::create(768, 1024);
     if (!gl) {
         std::fprintf(stderr, "visit_frames: no headless GL\n");
         return 1;
     }
-    eng::Host host;
-    host.setRenderer(eng::createGles2Renderer());
-    host.setAudio(std::make_unique<eng::RecordingAudio>());
-    host.setSettings(std::make_unique<eng::Settings>(eng::assets::writablePath("settings.txt")));
+    eng::HostDesc desc;
+    AppDelegate::describe(desc);
+    desc.assetRoots = {SALON_ASSET_PACK_DIR, SALON_ASSET_SRC_DIR};
+    desc.writableDir = dir;
+    desc.language = [lang] { return lang; };
+    desc.renderer = eng::createGles2Renderer();
+    desc.audio = std::make_unique<eng::RecordingAudio>();
+    eng::Host host(std::move(desc));
     Input input(host);
     salon::player::ScriptRunner runner(std::move(script.commands), input);
     host.surfaceCreated(768, 1024);

@@ -1,8 +1,10 @@
 // Persistent settings: a small typed text file written atomically.
 //
 // Format (UTF-8 text, '\n' line ends):
-//   salon-settings 1 <entries> <body bytes> <crc32 of body, 8 lower-case hex digits>
+//   <name>-settings 1 <entries> <body bytes> <crc32 of body, 8 lower-case hex digits>
 //   <type> <value> <key>        one line per entry, sorted by key
+// <name> is the application's (app_identity.h; "engine" when none was given), so a file
+// of one application is never read as another's: this game's files start "salon-settings".
 // type is b (value 0 or 1), i (decimal int32) or f (float, shortest text that reads back
 // the same bits, or nan / inf / -inf). The key is the rest of the line, with '%', CR, LF
 // and NUL written as %XX. The header's count, length and checksum make a torn or damaged
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/app_identity.h"
 #include "engine/assets.h"
 #include "engine/file_store.h"
 #include "engine/log.h"
@@ -27,7 +30,9 @@ namespace eng {
 
 namespace {
 
-constexpr const char* kMagic = "salon-settings 1 ";
+// The file's first word is the application's name (app_identity.h), so a file of one
+// application is never read as another's: "<name>-settings 1 <entries> <bytes> <crc>".
+std::string magic() { return appNameOr("engine") + "-settings 1 "; }
 constexpr size_t kMaxFileBytes = 1 << 20;
 
 uint32_t checksum(std::string_view body) {
@@ -134,9 +139,9 @@ std::string serialize(const std::map<std::string, std::string>& typed) {
         body += escapeKey(key);
         body += '\n';
     }
-    char header[96];
-    std::snprintf(header, sizeof header, "%s%zu %zu %08x\n", kMagic, count, body.size(), checksum(body));
-    return header + body;
+    char counts[64];
+    std::snprintf(counts, sizeof counts, "%zu %zu %08x\n", count, body.size(), checksum(body));
+    return magic() + counts + body;
 }
 
 }  // namespace
@@ -147,7 +152,8 @@ bool parseInto(const std::string& content, std::map<std::string, std::string>& t
     typedOut.clear();
     if (content.size() > kMaxFileBytes) return false;
     const size_t headerEnd = content.find('\n');
-    const size_t magicLen = std::strlen(kMagic);
+    const std::string kMagic = magic();
+    const size_t magicLen = kMagic.size();
     if (headerEnd == std::string::npos || content.compare(0, magicLen, kMagic) != 0) return false;
     // "<entries> <bytes> <crc>"
     std::string_view rest(content.data() + magicLen, headerEnd - magicLen);

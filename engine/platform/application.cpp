@@ -1,24 +1,19 @@
-// The application object's platform services and the host entry points. One
-// application per process, created on the first surface; state lives in this file.
+// The application object's platform services. One application per process, made by
+// eng::Host on the first surface; the providers live in this file.
 #include "engine/application.h"
 
 #include <cctype>
 #include <cstdlib>
 
-#include "engine/director.h"
 #include "engine/log.h"
 
 namespace eng {
 namespace {
 
 struct AppState {
-    Application::Factory factory;
     Application::LanguageCodeProvider languageCode;
     Application::MessageBoxHook messageBox;
-    std::function<void()> invalidateGraphics, restoreGraphics;
-    std::unique_ptr<Application> app;
     Application* current = nullptr;  // set while an Application object exists
-    bool launched = false;
 };
 
 AppState& state() {
@@ -52,7 +47,6 @@ void Application::messageBox(const std::string& title, const std::string& text) 
         ENG_LOGI("message box: %s: %s", title.c_str(), text.c_str());
 }
 
-void Application::setFactory(Factory factory) { state().factory = std::move(factory); }
 void Application::setLanguageCodeProvider(LanguageCodeProvider provider) { state().languageCode = std::move(provider); }
 void Application::setMessageBoxHook(MessageBoxHook hook) { state().messageBox = std::move(hook); }
 
@@ -77,73 +71,4 @@ std::string languageCodeFromEnvironment() {
     return "";
 }
 
-namespace entry {
-
-void surfaceCreated(int width, int height) {
-    AppState& s = state();
-    Director& d = Director::instance();
-    if (!s.launched) {
-        d.setFrameSize(width, height);
-        if (!s.factory) {
-            ENG_LOGE("surface created but no application factory is set; nothing to launch");
-            return;
-        }
-        s.app = s.factory();
-        if (!s.app) {
-            ENG_LOGE("the application factory made no application");
-            return;
-        }
-        s.launched = true;
-        if (!s.app->applicationDidFinishLaunching()) ENG_LOGE("the application failed to launch");
-        return;
-    }
-    // The surface was re-created (the context was lost): restore the graphics state
-    // and tell whoever listens that the game is on screen again.
-    if (s.invalidateGraphics) s.invalidateGraphics();
-    d.postNotification("event_come_to_foreground");
-    if (s.restoreGraphics) s.restoreGraphics();
-}
-
-void frame(float dt) {
-    if (state().launched) Director::instance().step(dt);
-}
-
-void touchDown(int id, float x, float y) {
-    if (state().launched) Director::instance().touchDown(id, x, y);
-}
-void touchMove(int id, float x, float y) {
-    if (state().launched) Director::instance().touchMove(id, x, y);
-}
-void touchUp(int id, float x, float y) {
-    if (state().launched) Director::instance().touchUp(id, x, y);
-}
-void touchCancel(int id, float x, float y) {
-    if (state().launched) Director::instance().touchCancel(id, x, y);
-}
-void backKey() {
-    if (state().launched) Director::instance().backKey();
-}
-
-void pause() {
-    if (state().launched && state().app) state().app->applicationDidEnterBackground();
-}
-void resume() {
-    if (state().launched && state().app) state().app->applicationWillEnterForeground();
-}
-
-bool isLaunched() { return state().launched; }
-
-void setGraphicsRestoreHooks(std::function<void()> invalidate, std::function<void()> restoreDefaults) {
-    state().invalidateGraphics = std::move(invalidate);
-    state().restoreGraphics = std::move(restoreDefaults);
-}
-
-void shutdown() {
-    AppState& s = state();
-    Director::instance().reset();
-    s.app.reset();
-    s.launched = false;
-}
-
-}  // namespace entry
 }  // namespace eng

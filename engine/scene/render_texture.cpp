@@ -1,9 +1,10 @@
 // RenderTexture: drawing into a target, showing it as a sprite, saving it.
 #include "engine/render_texture.h"
 
+#include "engine/texture.h"
+
 #include <unordered_set>
 
-#include "engine/director.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
 
@@ -27,12 +28,12 @@ bool RenderTexture::init(int width, int height) {
 
 RenderTexture::~RenderTexture() {
     live().erase(this);
-    Renderer* r = Director::instance().renderer();
+    Renderer* r = TextureCache::instance().renderer();
     if (r && target_ && r->isValid(target_)) r->destroyTarget(target_);
 }
 
 void RenderTexture::recreate() {
-    Renderer* r = Director::instance().renderer();
+    Renderer* r = TextureCache::instance().renderer();
     target_ = r ? r->createTarget(w_, h_) : TargetId{};
     Texture* t = Texture::fromTarget(r && target_ ? r->targetTexture(target_) : TextureId{}, w_, h_);
     setTexture(t);
@@ -43,28 +44,28 @@ void RenderTexture::recreateAll() {
 }
 
 void RenderTexture::begin() {
-    Renderer* r = Director::instance().renderer();
+    Renderer* r = TextureCache::instance().renderer();
     if (!r || !target_ || open_) return;
     r->beginTarget(target_, std::nullopt);
     open_ = true;
 }
 
 void RenderTexture::beginWithClear(Color4F c) {
-    Renderer* r = Director::instance().renderer();
+    Renderer* r = TextureCache::instance().renderer();
     if (!r || !target_ || open_) return;
     r->beginTarget(target_, c);
     open_ = true;
 }
 
 void RenderTexture::visitInto(Node* n) {
-    Renderer* r = Director::instance().renderer();
+    Renderer* r = TextureCache::instance().renderer();
     if (!r || !open_ || !n) return;
     RenderContext ctx{r, Rect(0, 0, static_cast<float>(w_), static_cast<float>(h_))};
     n->visit(ctx, Affine::identity(), 255, Color3B::white());
 }
 
 void RenderTexture::end() {
-    Renderer* r = Director::instance().renderer();
+    Renderer* r = TextureCache::instance().renderer();
     if (!r || !open_) return;
     r->endTarget();
     open_ = false;
@@ -76,7 +77,7 @@ void RenderTexture::clear(Color4F c) {
 }
 
 bool RenderTexture::readPixels(Image& out) {
-    Renderer* r = Director::instance().renderer();
+    Renderer* r = TextureCache::instance().renderer();
     if (!r || !target_) return false;
     return r->readTarget(target_, out);
 }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "engine/director.h"
 #include "engine/image.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
@@ -19,8 +18,10 @@ std::unordered_set<Texture*>& standalone() {
     return *s;
 }
 
+Renderer* cacheRenderer() { return TextureCache::instance().renderer(); }
+
 Renderer* drawingRenderer() {
-    Renderer* r = Director::instance().renderer();
+    Renderer* r = cacheRenderer();
     return r && r->drawsPixels() ? r : nullptr;
 }
 
@@ -39,7 +40,7 @@ void Texture::inspect(const Image& img) {
 
 Texture::~Texture() {
     standalone().erase(this);
-    Renderer* r = Director::instance().renderer();
+    Renderer* r = cacheRenderer();
     if (r && ownsId_ && id_ && r->isValid(id_)) r->destroyTexture(id_);
 }
 
@@ -52,7 +53,7 @@ Texture* Texture::fromImage(const Image& img, const std::string& name) {
 }
 
 void Texture::setImage(const Image& img) {
-    Renderer* r = Director::instance().renderer();
+    Renderer* r = cacheRenderer();
     auto pixels = std::make_shared<Image>(img);
     pixels->premultiply();
     if (r && ownsId_ && id_ && r->isValid(id_)) r->destroyTexture(id_);
@@ -80,6 +81,12 @@ Texture* Texture::fromTarget(TextureId id, int w, int h) {
 TextureCache& TextureCache::instance() {
     static TextureCache* c = new TextureCache();
     return *c;
+}
+
+void TextureCache::setRenderer(Renderer* r) {
+    if (r == renderer_) return;
+    clear();
+    renderer_ = r;
 }
 
 Texture* TextureCache::get(const std::string& name) {
@@ -112,7 +119,7 @@ Texture* TextureCache::get(const std::string& name) {
         }
         t->width_ = size->first;
         t->height_ = size->second;
-        Renderer* any = Director::instance().renderer();
+        Renderer* any = cacheRenderer();
         if (any) {
             // A renderer that keeps only bookkeeping still hands out real handles.
             t->id_ = any->createTexture(t->width_, t->height_, nullptr);
@@ -138,7 +145,7 @@ Texture* TextureCache::getOrMake(const std::string& key, const std::function<Ima
     // a blank of its size), so its pixels are not inspected and it counts as drawn.
     if (drawingRenderer()) t->inspect(*img);
     t->pixels_ = img;
-    if (Director::instance().renderer()) upload(*t, *img);
+    if (cacheRenderer()) upload(*t, *img);
     byName_.emplace(key, RefPtr<Texture>(t));
     order_.push_back(key);
     t->release();
@@ -147,7 +154,7 @@ Texture* TextureCache::getOrMake(const std::string& key, const std::function<Ima
 
 void TextureCache::upload(Texture& t, const Image& img) {
     if (pack(t, img)) return;
-    Renderer* r = Director::instance().renderer();
+    Renderer* r = cacheRenderer();
     t.shared_ = false;
     t.ownsId_ = true;
     t.u0_ = t.v0_ = 0;
@@ -158,7 +165,7 @@ void TextureCache::upload(Texture& t, const Image& img) {
 bool TextureCache::pack(Texture& t, const Image& img) {
     // Small pictures share pages, so that consecutive sprites batch into one draw.
     if (img.width > kAtlasMaxSide || img.height > kAtlasMaxSide) return false;
-    Renderer* r = Director::instance().renderer();
+    Renderer* r = cacheRenderer();
     auto place = packer_.insert(img.width, img.height);
     if (!place) return false;
     const AtlasPacker::Options& o = packer_.options();
@@ -193,7 +200,7 @@ void TextureCache::removeUnused() {
 }
 
 void TextureCache::trim(size_t budgetBytes) {
-    Renderer* r = Director::instance().renderer();
+    Renderer* r = cacheRenderer();
     if (!r || r->textureBytes() <= budgetBytes) return;
     removeUnused();
     image::trimCache();
@@ -203,7 +210,7 @@ void TextureCache::clear() {
     failed_.clear();
     byName_.clear();
     order_.clear();
-    Renderer* r = Director::instance().renderer();
+    Renderer* r = cacheRenderer();
     for (TextureId page : pages_)
         if (r && r->isValid(page)) r->destroyTexture(page);
     pages_.clear();
@@ -211,7 +218,7 @@ void TextureCache::clear() {
 }
 
 void TextureCache::reloadAll() {
-    Renderer* r = Director::instance().renderer();
+    Renderer* r = cacheRenderer();
     if (!r) return;
     // The old pages died with the context: pack everything again in load order.
     pages_.clear();

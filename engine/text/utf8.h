@@ -1,4 +1,5 @@
-// UTF-8 decoding for text layout: never fails; ill-formed input becomes U+FFFD.
+// UTF-8 decoding for text layout (never fails; ill-formed input becomes U+FFFD) and the
+// one UTF-8 encoder of the engine.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,11 @@ struct Decoded {
 // unexpected byte, a truncated sequence, an overlong form, a surrogate or a value past
 // U+10FFFF) becomes one U+FFFD, as the Unicode standard recommends.
 Decoded decodeUtf8(const std::string& utf8, size_t maxCodepoints);
+
+// Appends the code point as UTF-8: one to four bytes. A value past U+10FFFF is U+FFFD. A
+// surrogate (U+D800..U+DFFF) is written in its three-byte form, as the modified UTF-8 of
+// a JVM wants it; callers that write standard UTF-8 never pass one.
+void appendUtf8(std::string& out, uint32_t codepoint);
 
 }  // namespace detail
 }  // namespace text

@@ -226,14 +226,14 @@ TEST_F(WindowTest, F11AndAltEnterSwitchFullscreenOtherKeysGoToTheGame) {
 TEST_F(WindowTest, TheGamesBackgroundPathPausesItsMusicThroughThePlayersWiring) {
     if (!fs::exists(salon::testing::assetPackDir() + "/Play.png"))
         GTEST_SKIP() << "needs the asset pack in " << salon::testing::assetPackDir();
-    eng::assets::setRoots({salon::testing::assetPackDir(), salon::testing::assetSourceDir()});
-    AppDelegate::install();
-    eng::Host host;
+    eng::HostDesc desc;
+    AppDelegate::describe(desc);
+    desc.assetRoots = {salon::testing::assetPackDir(), salon::testing::assetSourceDir()};
     auto audio = std::make_unique<eng::RecordingAudio>(false);
     eng::RecordingAudio* sound = audio.get();
-    host.setAudio(std::move(audio));
-    host.setRenderer(eng::createGles2Renderer());
-    host.setSettings(std::make_unique<eng::Settings>(eng::assets::writablePath("settings.txt")));
+    desc.audio = std::move(audio);
+    desc.renderer = eng::createGles2Renderer();
+    eng::Host host(std::move(desc));
     eng::Director::instance().setDrawableSize(window_->pixelWidth(), window_->pixelHeight());
     host.surfaceCreated(768, 1024);
     ASSERT_TRUE(host.isLaunched());
@@ -273,7 +273,6 @@ TEST_F(WindowTest, TheGamesBackgroundPathPausesItsMusicThroughThePlayersWiring) 
     EXPECT_EQ(count("pauseMusic"), 2u);
     EXPECT_FALSE(quit);
     host.shutdown();
-    eng::Application::setFactory({});
 }
 
 // A game whose one layer keeps the touches it is given.
@@ -306,9 +305,9 @@ public:
 
 TEST_F(WindowTest, FingersAndTheMouseReachTheGameAsTouchesWithDistinctIds) {
     g_touches.clear();
-    eng::Application::setFactory([] { return std::make_unique<TouchApp>(); });
-    eng::Host host;
-    host.setSettings(std::make_unique<eng::Settings>(""));
+    eng::HostDesc desc;
+    desc.application = [] { return std::make_unique<TouchApp>(); };
+    eng::Host host(std::move(desc));
     eng::Director::instance().setDrawableSize(window_->pixelWidth(), window_->pixelHeight());
     host.surfaceCreated(768, 1024);
     ASSERT_TRUE(host.isLaunched());
@@ -337,7 +336,6 @@ TEST_F(WindowTest, FingersAndTheMouseReachTheGameAsTouchesWithDistinctIds) {
     EXPECT_NE(input.recorder.text().find("down"), std::string::npos);
     EXPECT_EQ(input.recorder.text().find("up "), std::string::npos) << input.recorder.text();
     host.shutdown();
-    eng::Application::setFactory({});
 }
 
 }  // namespace

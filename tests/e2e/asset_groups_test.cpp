@@ -49,7 +49,7 @@ namespace {
 class RecordingStore final : public eng::FileStore {
 public:
     RecordingStore(std::vector<std::string> roots, std::vector<std::string>& seen)
-        : inner_(eng::localFileStore()), roots_(std::move(roots)), seen_(seen) {}
+        : inner_(eng::localFileStore("")), roots_(std::move(roots)), seen_(seen) {}
 
     Info stat(const std::string& path) override {
         Info i = inner_->stat(path);
@@ -93,19 +93,16 @@ private:
 class Taps final : public salon::player::ScriptRunner::Sink {
 public:
     explicit Taps(eng::Host& host) : host_(host) {}
-    void down(float x, float y) override { touch('d', x, y); }
-    void move(float x, float y) override { touch('m', x, y); }
-    void up(float x, float y) override { touch('u', x, y); }
-    void back() override { host_.backKey(); }
+    void down(float x, float y) override { touch(eng::InputEvent::Kind::TouchBegan, x, y); }
+    void move(float x, float y) override { touch(eng::InputEvent::Kind::TouchMoved, x, y); }
+    void up(float x, float y) override { touch(eng::InputEvent::Kind::TouchEnded, x, y); }
+    void back() override { host_.input(eng::InputEvent::back()); }
     void banner(int) override {}
     void shot(const std::string&) override {}
 
 private:
-    void touch(char kind, float x, float y) {
-        const eng::Vec2 v = eng::Director::instance().designToView({x, y});
-        if (kind == 'd') host_.touchDown(1, v.x, v.y);
-        if (kind == 'm') host_.touchMove(1, v.x, v.y);
-        if (kind == 'u') host_.touchUp(1, v.x, v.y);
+    void touch(eng::InputEvent::Kind kind, float x, float y) {
+        host_.input(eng::InputEvent::touch(kind, 1, eng::Director::instance().designToView({x, y})));
     }
     eng::Host& host_;
 };
@@ -154,23 +151,23 @@ std::vector<Read> playVisit(const std::string& lang, const std::string& fontsRoo
         eng::text::setFontSource(eng::text::packFontSource());
     }
     std::vector<std::string> seen;
-    eng::setFileStore(std::make_unique<RecordingStore>(roots, seen));
     char dir[] = "/tmp/asset-groups-test-XXXXXX";
     EXPECT_NE(mkdtemp(dir), nullptr);
-    eng::assets::setRoots(roots);
-    eng::assets::setWritableDir(dir);
     eng::random::seed(1);
-    eng::Application::setLanguageCodeProvider([lang] { return lang; });
-    AppDelegate::install();
 
     auto script = salon::player::parseScript(readText(salon::testing::assetSourceDir() + "/scripts/visit.txt"));
     EXPECT_TRUE(script.ok()) << script.error;
     std::vector<Read> reads;
     {
-        eng::Host host;
-        host.setRenderer(eng::createNullRenderer());
-        host.setAudio(std::make_unique<eng::RecordingAudio>());
-        host.setSettings(std::make_unique<eng::Settings>(eng::assets::writablePath("settings.txt")));
+        eng::HostDesc desc;
+        AppDelegate::describe(desc);
+        desc.files = std::make_unique<RecordingStore>(roots, seen);
+        desc.assetRoots = roots;
+        desc.writableDir = dir;
+        desc.language = [lang] { return lang; };
+        desc.renderer = eng::createNullRenderer();
+        desc.audio = std::make_unique<eng::RecordingAudio>();
+        eng::Host host(std::move(desc));
         Taps taps(host);
         salon::player::ScriptRunner runner(std::move(script.commands), taps);
         std::string screen = "splash", leaving;
@@ -205,7 +202,6 @@ std::vector<Read> playVisit(const std::string& lang, const std::string& fontsRoo
         host.shutdown();
     }
     eng::setFileStore(nullptr);
-    eng::Application::setLanguageCodeProvider({});
     if (!fontsRoot.empty()) eng::text::setFontSource(nullptr);
     std::filesystem::remove_all(dir);
     return reads;

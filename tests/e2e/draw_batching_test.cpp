@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/texture.h"
 #include "GameGlobals.h"
 #include "harness.h"
 #include "screens.h"
@@ -105,6 +106,7 @@ FrameCost walk(const std::vector<SubmissionLog::Event>& events) {
 TEST(DrawBatching, EveryScreenDrawsOncePerStateChange) {
     SubmissionLog log;  // outlives the harness, which tears the scene down on it
     Harness h;
+    eng::TextureCache::instance().setRenderer(&log);  // textures are made on it
     h.director().setRenderer(&log);
     My_ScreenSize = eng::Size(768, 1024);
     int screens = 0;
@@ -131,8 +133,8 @@ TEST(DrawBatching, EveryScreenDrawsOncePerStateChange) {
                 if (!spots.empty()) {
                     const eng::Vec2 p = spots[rng() % spots.size()];
                     const eng::Vec2 v = h.director().designToView(p);
-                    h.director().touchDown(1, v.x, v.y);
-                    h.director().touchUp(1, v.x, v.y);
+                    h.director().queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchBegan, 1, {v.x, v.y}));
+                    h.director().queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchEnded, 1, {v.x, v.y}));
                 }
             }
             log.events.clear();

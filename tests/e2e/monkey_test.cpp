@@ -63,7 +63,8 @@ std::ostream& operator<<(std::ostream& os, const Counts& c) {
 
 Counts countsNow(Harness& h) {
     eng::Director& d = h.director();
-    return {eng::Ref::liveCount(), h.renderer().textureCount(), h.renderer().textureBytes(), d.scheduler().timerCount(),
+    const eng::Renderer* r = h.host().renderer();  // none once the host is down
+    return {eng::Ref::liveCount(), r ? r->textureCount() : 0, r ? r->textureBytes() : 0, d.scheduler().timerCount(),
             d.scheduler().updateCount(), d.actionManager().total()};
 }
 
@@ -123,11 +124,11 @@ public:
         if (dragLeft_ > 0) {
             const float t = 1.0f - float(--dragLeft_) / dragFrames_;
             const eng::Vec2 p = from_ + (to_ - from_) * t;
-            touch('m', 1, p);
-            if (twoFingers_) touch('m', 2, p2_);
+            touch(Kind::TouchMoved, 1, p);
+            if (twoFingers_) touch(Kind::TouchMoved, 2, p2_);
             if (dragLeft_ == 0) {
-                touch('u', 1, to_);
-                if (twoFingers_) touch('u', 2, p2_);
+                touch(Kind::TouchEnded, 1, to_);
+                if (twoFingers_) touch(Kind::TouchEnded, 2, p2_);
                 wait_ = pick(1, 20);
             } else {
                 wait_ = 1;
@@ -144,7 +145,7 @@ public:
         } else if (roll < 80) {
             startDrag(target(), anywhere(), true);
         } else if (roll < 85) {
-            eng::entry::backKey();
+            h_.host().input(eng::InputEvent::back());
             ++backs;
         } else {
             wait_ = pick(30, 240);  // let animations and timers run out
@@ -163,15 +164,12 @@ private:
         if (spots.empty()) return anywhere();
         return spots[size_t(pick(0, int(spots.size()) - 1))];
     }
-    void touch(char kind, int id, eng::Vec2 design) {
-        const eng::Vec2 v = h_.director().designToView(design);
-        if (kind == 'd') eng::entry::touchDown(id, v.x, v.y);
-        if (kind == 'm') eng::entry::touchMove(id, v.x, v.y);
-        if (kind == 'u') eng::entry::touchUp(id, v.x, v.y);
+    void touch(eng::InputEvent::Kind kind, int id, eng::Vec2 design) {
+        h_.host().input(eng::InputEvent::touch(kind, id, h_.director().designToView(design)));
     }
     void tap(eng::Vec2 p) {
-        touch('d', 1, p);
-        touch('u', 1, p);  // the same frame: a quick tap
+        touch(Kind::TouchBegan, 1, p);
+        touch(Kind::TouchEnded, 1, p);  // the same frame: a quick tap
         ++taps;
     }
     void startDrag(eng::Vec2 from, eng::Vec2 to, bool twoFingers) {
@@ -180,11 +178,12 @@ private:
         twoFingers_ = twoFingers;
         p2_ = anywhere();
         dragFrames_ = dragLeft_ = pick(4, 40);
-        touch('d', 1, from);
-        if (twoFingers) touch('d', 2, p2_);
+        touch(Kind::TouchBegan, 1, from);
+        if (twoFingers) touch(Kind::TouchBegan, 2, p2_);
         ++drags;
     }
 
+    using Kind = eng::InputEvent::Kind;
     Harness& h_;
     std::mt19937 rng_;
     int wait_ = 1;
@@ -203,33 +202,37 @@ public:
         eng::TextureCache::instance().clear();
         eng::drainAutoreleasePool();
         before = countsNow(h);
-        // A re-created surface restores the graphics as the hosts' renderer owners do.
-        eng::entry::setGraphicsRestoreHooks([this] { h.loseContext(); }, {});
-        AppDelegate::install();
         launch();
     }
-    // The first surface of a new process: it starts from the initial globals and reads
-    // the settings the last one wrote.
+    // The first surface of a new process: a new host that starts from the initial globals
+    // and reads the settings the last one wrote.
     void launch() {
+        h.restart();
         resetGameGlobals();
-        h.reopenSettings();
-        eng::entry::surfaceCreated(int(h.director().frameSize().width), int(h.director().frameSize().height));
+        h.launch(AppDelegate::factory());
     }
     ~Game() {
         shutdown();
-        eng::entry::setGraphicsRestoreHooks({}, {});
-        eng::Application::setFactory({});
         resetGameGlobals();
         eng::logSetConsoleLevel(eng::LogLevel::Debug);
     }
     // Ends the game and drops what the engine caches; then every count is as before.
+    // The renderer's textures are counted while it lives: the scenes and caches go first,
+    // then the host's teardown takes the rest.
     Counts shutdown() {
-        eng::entry::shutdown();
+        if (!h.host().renderer()) return countsNow(h);  // already down
+        h.director().reset();
         eng::drainAutoreleasePool();
         eng::ParticleSystem::clearCache();
         eng::TextureCache::instance().clear();
         eng::drainAutoreleasePool();
-        return countsNow(h);
+        const Counts drawn = countsNow(h);
+        h.host().shutdown();
+        eng::drainAutoreleasePool();
+        Counts c = countsNow(h);
+        c.textures = drawn.textures;
+        c.textureBytes = drawn.textureBytes;
+        return c;
     }
 
     Harness h;
@@ -267,7 +270,7 @@ std::pair<int, int> warmUp(Game& g, bool thorough) {
         g.h.director().replaceScene(scene);
         g.h.seconds(2);
         // The surface is created again on every screen: its textures and targets come back.
-        eng::entry::surfaceCreated(int(g.h.director().frameSize().width), int(g.h.director().frameSize().height));
+        g.h.loseContext();
         g.h.seconds(2);
         if (!thorough) continue;
         std::vector<eng::Vec2> spots = targets(g.h.director().runningScene());
@@ -310,7 +313,7 @@ SoakReport soak(Game& g, int frames, uint32_t seed, int lossEvery, bool thorough
     };
     for (int f = 1; f <= frames; ++f) {
         monkey.frame();
-        eng::entry::frame(kDt);
+        g.h.host().frame(kDt);
         if (const eng::Scene* now = g.h.director().runningScene(); now != last) {
             last = now;
             sinceChange = 0;
@@ -320,7 +323,7 @@ SoakReport soak(Game& g, int frames, uint32_t seed, int lossEvery, bool thorough
             restart(f);
         }
         if (f % lossEvery == 0) {
-            eng::entry::surfaceCreated(g.h.director().frameSize().width, g.h.director().frameSize().height);
+            g.h.loseContext();
             ++r.losses;
         }
         if (f % 500 == 0) {

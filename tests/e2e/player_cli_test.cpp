@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -34,11 +35,15 @@ protected:
         fs::remove_all(tmp_, ec);
     }
 
-    // Runs the player with `args` (each quoted for the shell) in a temporary home.
-    Outcome run(const std::vector<std::string>& args) {
+    static std::string player() { return std::string(SALON_BINARY_DIR) + "/apps/player/salon"; }
+    // Runs the player with `args` (each quoted for the shell) in a temporary home; `env`
+    // adds to the environment (words for env(1)), `prefix` comes before the program.
+    Outcome run(const std::vector<std::string>& args, const std::string& env = "", const std::string& program = "",
+                const std::string& prefix = "") {
         // A time limit, so that a player that hangs fails its test (status 124).
-        std::string cmd = "timeout 120 env HOME='" + tmp_ + "' XDG_CACHE_HOME='" + tmp_ + "/cache' XDG_DATA_HOME='" + tmp_ +
-                          "/data' '" + std::string(SALON_BINARY_DIR) + "/apps/player/salon'";
+        std::string cmd = "timeout 120 env " + env + " HOME='" + tmp_ + "' XDG_CACHE_HOME='" + tmp_ +
+                          "/cache' XDG_DATA_HOME='" + tmp_ + "/data' " + prefix + " '" +
+                          (program.empty() ? player() : program) + "'";
         for (const std::string& a : args) cmd += " '" + a + "'";
         cmd += " 2>&1";
         Outcome r;
@@ -61,6 +66,8 @@ protected:
 
 TEST_F(PlayerCli, RefusesBadValuesWithExitTwoAndAMessage) {
     fs::create_directories(tmp_ + "/a-folder");
+    const std::string fifo = tmp_ + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string big = tmp_ + "/big.txt";
     fs::resize_file(write("big.txt", ""), (16u << 20) + 1);
     struct Case {
@@ -82,6 +89,12 @@ TEST_F(PlayerCli, RefusesBadValuesWithExitTwoAndAMessage) {
         {{"--script", write("bad.txt", "wait 1\njump\n")}, "line 2: unknown command"},
         {{"--shots", "/dev/null/shots"}, "cannot make the screenshot folder"},
         {{"--log-file", "/dev/null/log"}, "cannot open the log file"},
+        {{"--log-file", fifo}, "not a regular file"},  // opened without waiting for a reader
+        {{"--log-file", "/dev/full"}, "not a regular file"},
+        {{"--log-file", tmp_ + "/a-folder"}, "cannot open the log file"},
+        {{"--record", "/dev/null"}, "is not a regular file"},  // never renamed over
+        {{"--record", fifo}, "is not a regular file"},
+        {{"--record", tmp_ + "/a-folder"}, "is not a regular file"},
         {{"--bogus"}, "unknown option"},
     };
     for (const Case& c : cases) {
@@ -98,6 +111,50 @@ TEST_F(PlayerCli, VersionAndHelpExitZero) {
     const Outcome h = run({"--help"});
     EXPECT_EQ(h.status, 0);
     EXPECT_NE(h.output.find("--verbose"), std::string::npos);
+    EXPECT_NE(h.output.find("-h, --help"), std::string::npos) << h.output;
+    EXPECT_EQ(run({"-h"}).output, h.output);
+}
+
+TEST_F(PlayerCli, AnUnknownLangSaysWithVerboseWhichLanguagePlaysAndWhy) {
+    const Outcome r = run({"--headless", "--seconds", "0.05", "-v", "--lang", "xx"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("--lang xx: the game has no language \"xx\", so it plays in English"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("host: call_multilang 13"), std::string::npos) << r.output;
+    const Outcome quiet = run({"--headless", "--seconds", "0.05", "--lang", "xx"});
+    EXPECT_EQ(quiet.output.find("the game has no language"), std::string::npos) << quiet.output;
+}
+
+TEST_F(PlayerCli, WithoutADisplayTheWindowedPlayerSaysSoAndEnds) {
+    const Outcome r = run({"--seconds", "1"}, "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("no display: try --headless"), std::string::npos) << r.output;
+}
+
+TEST_F(PlayerCli, APackNotFoundIsOneLineWithTheCountOfFoldersTried) {
+    // A copy of the player away from the build tree, so that only the data folders are tried.
+    fs::create_directories(tmp_ + "/bin");
+    const std::string copy = tmp_ + "/bin/salon";
+    fs::copy_file(player(), copy);
+    std::string dirs;
+    for (int i = 0; i < 500; ++i) dirs += (i ? ":" : "") + tmp_ + "/none-" + std::to_string(i);
+    const Outcome r = run({"--headless", "--seconds", "0"}, "-u SALON_ASSET_PACK XDG_DATA_DIRS='" + dirs + "'", copy);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output.substr(0, 2000);
+    EXPECT_NE(r.output.find("no asset pack found in the 50"), std::string::npos) << r.output.substr(0, 2000);
+    EXPECT_NE(r.output.find(", ..."), std::string::npos) << r.output.substr(0, 2000);
+}
+
+TEST_F(PlayerCli, ALogFileThatStopsTakingLinesIsSaidOnceOnStderr) {
+    // A file size limit of 512 bytes: the log's writes fail once it is reached (the signal
+    // that would end the program is ignored, so the write returns the error).
+    const std::string log = write("small.log", std::string(512, 'x'));  // full from the start
+    const Outcome r = run({"--headless", "--seconds", "0.05", "-v", "--log-file", log}, "", "",
+                          "sh -c \"trap '' XFSZ; ulimit -f 1; exec \\\"\\$0\\\" \\\"\\$@\\\"\"");
+    const std::string said = "cannot write to the log file " + log;
+    size_t n = 0;
+    for (size_t at = r.output.find(said); at != std::string::npos; at = r.output.find(said, at + 1)) ++n;
+    EXPECT_EQ(n, 1u) << r.output;
 }
 
 TEST_F(PlayerCli, ALocaleNameAsLangPicksTheLanguageAsLangDoes) {

@@ -52,8 +52,7 @@ protected:
         eng::Application::setLanguageCodeProvider([] { return std::string("en"); });
     }
     void TearDown() override {
-        eng::entry::shutdown();
-        eng::Application::setFactory({});
+        h->host().shutdown();
         eng::Application::setLanguageCodeProvider({});
         bridge.reset();
         h.reset();
@@ -125,8 +124,7 @@ protected:
 
 TEST_F(Visit, AWholeVisitThroughEveryScreen) {
     ASSERT_TRUE(h->hasGl());
-    AppDelegate::install();
-    eng::entry::surfaceCreated(768, 1024);
+    h->launch(AppDelegate::factory());
 
     // Splash, title, Play.
     ASSERT_NE(until<Main_Screen>(2.0), nullptr);

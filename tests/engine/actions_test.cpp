@@ -36,6 +36,7 @@ protected:
     void SetUp() override {
         Director& d = Director::instance();
         d.reset();
+        eng::TextureCache::instance().setRenderer(renderer_.get());  // textures are made on it
         d.setRenderer(renderer_.get());
         scene_ = Scene::create();
         d.runWithScene(scene_);
@@ -43,6 +44,7 @@ protected:
     }
     void TearDown() override {
         Director::instance().reset();
+        eng::TextureCache::instance().setRenderer(nullptr);  // textures are made on it
         Director::instance().setRenderer(nullptr);
     }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/texture.h"
 #include "engine/director.h"
 #include "engine/layer.h"
 #include "engine/menu.h"
@@ -168,8 +169,8 @@ TEST_F(Frames, RoundFadeSwapsAtItsMidpointAndBlocksInput) {
     frames(1);  // the transition starts: the new scene has entered
     EXPECT_TRUE(d.inTransition());
     EXPECT_TRUE(newLayer->isRunning());
-    d.touchDown(1, 100, 100);
-    d.touchUp(1, 100, 100);
+    d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchBegan, 1, {100, 100}));
+    d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchEnded, 1, {100, 100}));
     frames(43);
     EXPECT_TRUE(oldScene->isRunning());  // still shown until the midpoint
     frames(1);
@@ -181,7 +182,7 @@ TEST_F(Frames, RoundFadeSwapsAtItsMidpointAndBlocksInput) {
     EXPECT_EQ(d.runningScene(), newLayer->parent());
     EXPECT_EQ(newTimer, static_cast<int>(start + 30));  // timers ran from the transition's start
     EXPECT_TRUE(log.empty());  // no input reached anyone during the fade
-    d.touchDown(1, 100, 100);
+    d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchBegan, 1, {100, 100}));
     frames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"new:began"}));
 }
@@ -198,7 +199,7 @@ TEST_F(Frames, TouchesReachLayersInEnableOrderInDesignSpace) {
     frames(1);
     b->setTouchEnabled(true);
     a->setTouchEnabled(true);
-    d.touchDown(7, 375.0f / 4, 500.0f / 4);  // view pixels, top-left origin
+    d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchBegan, 7, {375.0f / 4, 500.0f / 4}));  // view pixels, top-left origin
     frames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"b:began", "a:began"}));
     EXPECT_NEAR(a->last.location.x, 192, 1e-3);
@@ -217,8 +218,8 @@ TEST_F(Frames, TurningTouchOffInsideAHandlerTakesEffectAfterTheEvent) {
     a->onBegan = [&] { b->setTouchEnabled(false); };
     d.runWithScene(s);
     frames(1);
-    d.touchDown(1, 10, 10);
-    d.touchUp(1, 10, 10);
+    d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchBegan, 1, {10, 10}));
+    d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchEnded, 1, {10, 10}));
     frames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"a:began", "b:began", "a:ended"}));
 }
@@ -240,11 +241,11 @@ TEST_F(Frames, MenusClaimTouchesFirstAndFireWhenTheTouchEndsOverTheButton) {
 
     auto tap = [&](Vec2 down, Vec2 up) {
         const Vec2 pd = d.designToView(down), pu = d.designToView(up);
-        d.touchDown(1, pd.x, pd.y);
+        d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchBegan, 1, {pd.x, pd.y}));
         frames(1);
-        d.touchMove(1, pu.x, pu.y);
+        d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchMoved, 1, {pu.x, pu.y}));
         frames(1);
-        d.touchUp(1, pu.x, pu.y);
+        d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchEnded, 1, {pu.x, pu.y}));
         frames(1);
     };
     tap({200, 200}, {210, 190});
@@ -272,11 +273,11 @@ TEST_F(Frames, BackKeyGoesToEveryLayerWithKeyInputOn) {
     a->setKeypadEnabled(true);
     d.runWithScene(s);
     frames(1);
-    d.backKey();
+    d.queueInput(eng::InputEvent::back());
     frames(1);
     b->setKeypadEnabled(true);
     a->setKeypadEnabled(false);
-    d.backKey();
+    d.queueInput(eng::InputEvent::back());
     frames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"a:back", "b:back"}));
 }
@@ -287,11 +288,11 @@ TEST_F(Frames, ATouchBeginningWithAnIdStillDownCancelsTheStaleOneFirst) {
     d.runWithScene(sceneWith(p));
     frames(1);
     p->setTouchEnabled(true);
-    d.touchDown(3, 100, 100);
+    d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchBegan, 3, {100, 100}));
     frames(1);
-    d.touchDown(3, 200, 300);  // the first touch's end never came
+    d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchBegan, 3, {200, 300}));  // the first touch's end never came
     frames(1);
-    d.touchUp(3, 200, 300);
+    d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchEnded, 3, {200, 300}));
     frames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"p:began", "p:cancelled", "p:began", "p:ended"}));
     EXPECT_EQ(p->last.location, d.viewToDesign({200, 300}));
@@ -308,13 +309,13 @@ TEST_F(Frames, AStaleTouchOnAMenuButtonIsReleasedWithoutFiring) {
     d.runWithScene(s);
     frames(1);
     const Vec2 v = d.designToView({384, 512});
-    d.touchDown(1, v.x, v.y);
+    d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchBegan, 1, {v.x, v.y}));
     frames(1);
     EXPECT_TRUE(button->isSelected());
-    d.touchDown(1, 0, 0);  // the same id again, far from the button
+    d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchBegan, 1, {0, 0}));  // the same id again, far from the button
     frames(1);
     EXPECT_FALSE(button->isSelected());
-    d.touchUp(1, 0, 0);
+    d.queueInput(eng::InputEvent::touch(eng::InputEvent::Kind::TouchEnded, 1, {0, 0}));
     frames(1);
     EXPECT_EQ(fired, 0);
 }
@@ -373,6 +374,7 @@ private:
 
 TEST_F(Frames, AnObjectMadeDuringTheFadesMidpointFrameLivesUntilThatFrameIsDrawn) {
     const std::unique_ptr<Renderer> renderer = createNullRenderer();
+    eng::TextureCache::instance().setRenderer(renderer.get());  // textures are made on it
     d.setRenderer(renderer.get());  // the frame is drawn only with a renderer
     d.runWithScene(Scene::create());
     frames(1);
@@ -387,5 +389,6 @@ TEST_F(Frames, AnObjectMadeDuringTheFadesMidpointFrameLivesUntilThatFrameIsDrawn
     frames(1);
     EXPECT_EQ(PoolProbe::live, 0);  // and the pool still drains every frame
     d.reset();
+    eng::TextureCache::instance().setRenderer(nullptr);  // textures are made on it
     d.setRenderer(nullptr);
 }

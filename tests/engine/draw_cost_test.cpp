@@ -42,9 +42,9 @@ TEST(DrawCost, UnseenNodesCostNothingAndOnePictureBatches) {
     EXPECT_EQ(s.textureBinds, 1u);
 }
 
-// Without a renderer that draws, a label's picture is a blank of its size: it must still
-// count as one quad, not vanish as a fully transparent picture would.
-TEST(DrawCost, ALargeLabelCountsOnTheNullRenderer) {
+// The null renderer gets a label's real glyphs, as a drawing renderer does: a large label
+// draws its coverage boxes, not one blank quad and not nothing.
+TEST(DrawCost, ALargeLabelDrawsItsGlyphsBoxesOnTheNullRenderer) {
     salon::testing::Harness h;
     Scene* scene = Scene::create();
     Label* big = Label::create("Play", "Arial", 160);
@@ -53,5 +53,5 @@ TEST(DrawCost, ALargeLabelCountsOnTheNullRenderer) {
     h.run(scene);
     h.frames(1);
     ASSERT_GE(big->contentSize().height, 128);
-    EXPECT_EQ(h.renderer().stats().quads, 1u);
+    EXPECT_GT(h.renderer().stats().quads, 1u);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/application.h"
+#include "engine/audio.h"
 #include "engine/assets.h"
 #include "engine/director.h"
 #include "engine/file_store.h"
@@ -59,23 +60,23 @@ public:
     void applicationWillEnterForeground() override { ++g_counts.foreground; }
 };
 
+// The description of a test host: the test application, settings in memory.
+HostDesc testDesc() {
+    HostDesc d;
+    d.application = [] { return std::make_unique<TestApp>(); };
+    d.writableDir = scratchDir();
+    return d;
+}
+
 struct HostTest : ::testing::Test {
-    void SetUp() override {
-        g_counts = {};
-        Application::setFactory([] { return std::make_unique<TestApp>(); });
-        assets::setWritableDir(scratchDir());
-    }
-    void TearDown() override {
-        Application::setFactory({});
-        removeScratchDir();
-    }
+    void SetUp() override { g_counts = {}; }
+    void TearDown() override { removeScratchDir(); }
 };
 
 TEST_F(HostTest, LaunchesOnTheFirstSurfaceAndShutsDownToNothing) {
     const size_t before = Ref::liveCount();
     {
-        Host host;
-        host.setSettings(std::make_unique<Settings>(""));
+        Host host(testDesc());
         host.frame(1.0f / 60);  // nothing before the launch
         EXPECT_EQ(g_counts.launched, 0);
         host.surfaceCreated(768, 1024);
@@ -105,14 +106,113 @@ TEST_F(HostTest, LaunchesOnTheFirstSurfaceAndShutsDownToNothing) {
         host.shutdown();  // a second time: nothing
     }
     // The next host launches again, as after a fresh start.
-    Host again;
+    Host again(testDesc());
     again.surfaceCreated(768, 1024);
     EXPECT_EQ(g_counts.launched, 2);
 }
 
+TEST_F(HostTest, PauseAndResumeBeforeTheLaunchReachNothingAndInputIsDropped) {
+    Host host(testDesc());
+    host.pause();
+    host.resume();
+    host.input(InputEvent::back());
+    host.surfaceCreated(768, 1024);
+    host.resume();  // not paused: nothing
+    host.pause();
+    EXPECT_EQ(g_counts.background, 1);
+    EXPECT_EQ(g_counts.foreground, 0);
+    EXPECT_TRUE(host.isPaused());
+}
+
+TEST_F(HostTest, ServicesGivenAfterTheFirstSurfaceAreRefusedInOneLineThatSaysSo) {
+    Host host(testDesc());
+    HostDesc early;
+    early.audio = std::make_unique<RecordingAudio>();
+    AudioEngine* taken = early.audio.get();
+    host.give(std::move(early));  // before the first surface: taken
+    EXPECT_EQ(host.audio(), taken);
+    host.surfaceCreated(768, 1024);
+
+    LogCapture log;
+    HostDesc late;
+    late.audio = std::make_unique<RecordingAudio>();
+    late.renderer = createNullRenderer();
+    host.give(std::move(late));
+    EXPECT_EQ(host.audio(), taken);
+    EXPECT_EQ(&Director::instance().audio(), taken);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].level, LogLevel::Warning);
+    EXPECT_NE(log.lines()[0].text.find("given after the first surface are refused"), std::string::npos)
+        << log.lines()[0].text;
+}
+
+// A settings storage that notes when it is handed the store, and what the engine looked
+// like at that moment.
+class NotingStorage final : public SettingsStorage {
+public:
+    explicit NotingStorage(std::vector<std::string>& order) : order_(order) {}
+    Loaded load() override { return {}; }
+    void setAside(const std::string&) override {}
+    bool commit(const std::string&, std::string&) override {
+        order_.push_back(std::string("settings flushed, textures ") +
+                         (TextureCache::instance().size() == 0 ? "cleared" : "still there") + ", renderer " +
+                         (Director::instance().renderer() ? "attached" : "gone"));
+        return true;
+    }
+    std::string name() const override { return "noting"; }
+    ~NotingStorage() override { order_.push_back("settings gone"); }
+
+private:
+    std::vector<std::string>& order_;
+};
+
+TEST_F(HostTest, TheTeardownRunsInTheStatedOrder) {
+    std::vector<std::string> order;
+    class NotingApp final : public Application {
+    public:
+        explicit NotingApp(std::vector<std::string>& o) : o_(o) {}
+        ~NotingApp() override {
+            o_.push_back(std::string("application gone, textures ") +
+                         (TextureCache::instance().size() == 0 ? "cleared" : "still there"));
+        }
+        bool applicationDidFinishLaunching() override {
+            Scene* s = Scene::create();
+            s->addChild(Sprite::createWithTexture(TextureCache::instance().getOrMake("made", [] {
+                Image img;
+                img.width = img.height = 4;
+                img.rgba.assign(64, 255);
+                return img;
+            })));
+            Director::instance().runWithScene(s);
+            Director::instance().settings().setInt("k", 1);
+            return true;
+        }
+        void applicationDidEnterBackground() override {}
+        void applicationWillEnterForeground() override {}
+
+    private:
+        std::vector<std::string>& o_;
+    };
+    std::vector<std::string> sunk;
+    {
+        HostDesc d = testDesc();
+        d.application = [&order] { return std::make_unique<NotingApp>(order); };
+        d.settings = std::make_unique<NotingStorage>(order);
+        d.logSink = [&sunk](const LogLine& l) { sunk.push_back(l.text); };
+        Host host(std::move(d));
+        host.surfaceCreated(768, 1024);
+        host.frame(1.0f / 60);
+        host.shutdown();
+        ENG_LOGW("after the host");  // the host's sink is detached: stderr again
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"application gone, textures still there",
+                                               "settings flushed, textures cleared, renderer attached",
+                                               "settings gone"}));
+    for (const std::string& line : sunk) EXPECT_EQ(line.find("after the host"), std::string::npos);
+}
+
 TEST_F(HostTest, ALaterSurfaceRestoresTheGraphicsAndLaunchesNothing) {
-    Host host;
-    host.setSettings(std::make_unique<Settings>(""));
+    Host host(testDesc());
     host.surfaceCreated(768, 1024);
     host.frame(1.0f / 60);
     int told = 0;
@@ -183,9 +283,13 @@ TEST(FileStoreSeam, AssetsSettingsAndPicturesGoThroughTheHostsStore) {
     MemoryStore& store = *owned;
     store.files["/mem/pack/Config.plist"] =
         "<plist><dict><key>Count</key><integer>3</integer></dict></plist>";
-    setFileStore(std::move(owned));
-    assets::setRoots({"/mem/pack"});
     assets::setWritableDir("");  // the store's own data folder
+    HostDesc desc;
+    desc.files = std::move(owned);
+    desc.assetRoots = {"/mem/pack"};
+    desc.name = "tester";
+    auto host = std::make_unique<Host>(std::move(desc));
+    EXPECT_EQ(&fileStore(), &store);
 
     const auto dict = plist::loadDict("Config.plist");
     ASSERT_TRUE(dict);
@@ -209,8 +313,11 @@ TEST(FileStoreSeam, AssetsSettingsAndPicturesGoThroughTheHostsStore) {
     ASSERT_TRUE(store.files.count("/mem/data/Image_Save.png"));
     const std::string& png = store.files["/mem/data/Image_Save.png"];
     EXPECT_EQ(image::pngSize(png.data(), png.size()), std::make_pair(2, 2));
+    // The settings file is named by the application: its first word is the name given.
+    EXPECT_EQ(store.files["/mem/data/settings.txt"].rfind("tester-settings 1 ", 0), 0u);
 
-    setFileStore(nullptr);  // back to the local file system
+    host.reset();  // back to the local file system
+    EXPECT_NE(&fileStore(), &store);
     assets::setRoots({});
     assets::setWritableDir(scratchDir());
     removeScratchDir();

@@ -14,6 +14,7 @@
 #include "gzip_bytes.h"
 #include "recording_renderer.h"
 
+#include "engine/texture.h"
 #include "engine/assets.h"
 #include "engine/director.h"
 #include "engine/image.h"
@@ -1114,6 +1115,7 @@ using salon::testing::RecordingRenderer;
 
 TEST_F(ParticleSystemTest, QuadsCarryScaleSpinPremultipliedColourAndBlend) {
     RecordingRenderer rec;
+    eng::TextureCache::instance().setRenderer(&rec);  // textures are made on it
     Director::instance().setRenderer(&rec);  // textures are made on the renderer in use
     ParticleConfig cfg = plainConfig();
     cfg.startSize = 10;
@@ -1167,5 +1169,6 @@ TEST_F(ParticleSystemTest, QuadsCarryScaleSpinPremultipliedColourAndBlend) {
     ps.reset();
     ParticleSystem::clearCache();
     drainAutoreleasePool();
+    eng::TextureCache::instance().setRenderer(&h_.renderer());  // textures are made on it
     Director::instance().setRenderer(&h_.renderer());
 }

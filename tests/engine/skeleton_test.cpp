@@ -10,6 +10,7 @@
 
 #include "recording_renderer.h"
 
+#include "engine/texture.h"
 #include "engine/assets.h"
 #include "engine/director.h"
 #include "engine/layer.h"
@@ -646,12 +647,14 @@ class SkeletonNodeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         assets::setRoots({skeletonDir()});
+        eng::TextureCache::instance().setRenderer(&renderer);  // textures are made on it
         Director::instance().setRenderer(&renderer);
         FaultLog::forgetReported();  // each test sees the faults of its files afresh
     }
     void TearDown() override {
         TextureCache::instance().clear();
         drainAutoreleasePool();
+        eng::TextureCache::instance().setRenderer(nullptr);  // textures are made on it
         Director::instance().setRenderer(nullptr);
         assets::setRoots({});
     }

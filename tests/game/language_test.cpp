@@ -426,12 +426,10 @@ TEST_P(TornPick, TheRestartShowsTheDeviceLanguageOrThePickAndNoOther) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended with status " << status;
 
     // A new process on the same device reads what reached the disk.
-    eng::entry::shutdown();
+    harness->restart();  // a new process
     resetGameGlobals();
-    harness->reopenSettings();
     host.clear();
-    AppDelegate::install();
-    eng::entry::surfaceCreated(768, 1024);
+    harness->launch(AppDelegate::factory());
     EXPECT_EQ(LanguageID, c.restartId);
     ASSERT_FALSE(calls().empty());
     EXPECT_EQ(calls().front(), "call_multilang(" + std::to_string(c.restartId) + ")");

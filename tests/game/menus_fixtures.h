@@ -112,8 +112,7 @@ protected:
         My_ScreenSize = eng::Size(768, 1024);
     }
     void TearDown() override {
-        eng::entry::shutdown();
-        eng::Application::setFactory({});
+        harness->host().shutdown();
         eng::Application::setLanguageCodeProvider({});
         bridge.reset();
         harness.reset();

@@ -16,8 +16,7 @@ namespace {
 class Road : public MenuTest {
 protected:
     void launch() {
-        AppDelegate::install();
-        eng::entry::surfaceCreated(768, 1024);
+        harness->launch(AppDelegate::factory());
     }
     // Steps until a screen of type T is on show (no transition running).
     template <class T>
@@ -86,9 +85,8 @@ TEST_F(Road, FromLaunchToAFrenchTitleThatSurvivesARestart) {
     EXPECT_EQ(harness->settings().getInt("MyMultiLanguageID", -1), 19);
 
     // A new process on the same (German) device.
-    eng::entry::shutdown();
+    harness->restart();  // a new process
     resetGameGlobals();
-    harness->reopenSettings();
     host.clear();
     launch();
     EXPECT_EQ(LanguageID, 19);

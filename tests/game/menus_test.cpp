@@ -48,8 +48,7 @@ int frameNow(Harness& h) { return static_cast<int>(h.director().frameCount()); }
 // --- splash -----------------------------------------------------------------------------------
 
 TEST_F(MenuTest, TheSplashHandsOverToTheTitleScreenAtOnceAfterOneAndAHalfSeconds) {
-    AppDelegate::install();
-    eng::entry::surfaceCreated(768, 1024);
+    harness->launch(AppDelegate::factory());
     eng::Director& d = eng::Director::instance();
     harness->frames(89);
     EXPECT_NE(screen<SplashScreen>(), nullptr) << "1.48 s: still the splash";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/texture.h"
 #include "menus_fixtures.h"
 #include "recording_renderer.h"
 
@@ -392,10 +393,12 @@ TEST_F(ScrollView, ItsDrawTraversalIsClippedToTheView) {
     makeColumn(55, 80);
     ScissorRecorder recorder;
     eng::Director& d = eng::Director::instance();
+    eng::TextureCache::instance().setRenderer(&recorder);  // textures are made on it
     d.setRenderer(&recorder);
     d.drawScene();
     owner->setPosition(10, 20);  // the corner goes through the parent
     d.drawScene();
+    eng::TextureCache::instance().setRenderer(&harness->renderer());  // textures are made on it
     d.setRenderer(&harness->renderer());
     EXPECT_EQ(recorder.scissors, (std::vector<std::vector<int>>{
                                      {84, 250, 600, 524}, {0, 0, -1, -1}, {94, 270, 600, 524}, {0, 0, -1, -1}}));

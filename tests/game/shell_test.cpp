@@ -73,14 +73,12 @@ protected:
         g_nextScene = nullptr;
         harness = std::make_unique<Harness>(HarnessOptions{});
         bridge = std::make_unique<ScopedHostBridge>(host);
-        eng::Application::setLanguageCodeProvider([this] { return deviceCode; });
-        AppDelegate::install();
+        eng::HostDesc more;
+        more.language = [this] { return deviceCode; };
+        harness->host().give(std::move(more));
     }
     void TearDown() override {
-        eng::entry::shutdown();
-        eng::entry::setGraphicsRestoreHooks({}, {});
-        eng::Application::setFactory({});
-        eng::Application::setLanguageCodeProvider({});
+        harness->host().shutdown();
         eng::Application::setMessageBoxHook({});
         bridge.reset();
         harness.reset();
@@ -88,7 +86,13 @@ protected:
         resetGameGlobals();
     }
 
-    void launch(int w = 768, int h = 1024) { eng::entry::surfaceCreated(w, h); }
+    // The host's surface: the first launches the game, a later one is a lost context's.
+    void launch(int w = 768, int h = 1024) {
+        if (harness->host().isLaunched())
+            harness->host().surfaceCreated(w, h);
+        else
+            harness->launch(AppDelegate::factory(), w, h);
+    }
     eng::Settings& store() { return harness->settings(); }
     eng::Scene* running() { return eng::Director::instance().runningScene(); }
     SplashScreen* splash() {
@@ -316,7 +320,7 @@ TEST_F(Shell, LaunchWritesItsSettingsClearsTheTablesAndRunsTheSplash) {
 
     launch(750, 1334);
 
-    EXPECT_TRUE(eng::entry::isLaunched());
+    EXPECT_TRUE(harness->host().isLaunched());
     for (int i = 0; i < kItemCategories; ++i) {
         EXPECT_EQ(Default_Character_Item[i], 0);
         EXPECT_EQ(Default_DressUp_Item[i], 0);
@@ -335,42 +339,45 @@ TEST_F(Shell, LaunchWritesItsSettingsClearsTheTablesAndRunsTheSplash) {
 }
 
 TEST_F(Shell, NothingRunsBeforeTheFirstSurface) {
-    eng::entry::frame(1.0f / 60);
-    eng::entry::pause();
-    eng::entry::resume();
-    eng::entry::touchDown(1, 10, 10);
-    eng::entry::backKey();
-    EXPECT_FALSE(eng::entry::isLaunched());
+    eng::Host& h = harness->host();
+    h.frame(1.0f / 60);
+    h.pause();
+    h.resume();
+    h.input(eng::InputEvent::touch(eng::InputEvent::Kind::TouchBegan, 1, {10, 10}));
+    h.input(eng::InputEvent::back());
+    EXPECT_FALSE(h.isLaunched());
     EXPECT_EQ(eng::Application::instance(), nullptr);
     EXPECT_EQ(eng::Director::instance().frameCount(), 0u);
     EXPECT_TRUE(harness->audio().calls().empty());
     EXPECT_TRUE(host.calls().empty());
 }
 
-TEST_F(Shell, ASurfaceWithoutAFactoryLaunchesNothing) {
-    eng::Application::setFactory({});
-    launch();
-    EXPECT_FALSE(eng::entry::isLaunched());
-    EXPECT_TRUE(harness->log().contains("no application factory"));
+TEST_F(Shell, ASurfaceWithoutAnApplicationLaunchesNothing) {
+    harness->host().surfaceCreated(768, 1024);
+    EXPECT_FALSE(harness->host().isLaunched());
+    EXPECT_TRUE(harness->log().contains("the host description has no application"));
     EXPECT_TRUE(host.calls().empty());
 }
 
 TEST_F(Shell, ASecondSurfaceRestoresGraphicsWithoutLaunchingAgain) {
     std::vector<std::string> order;
-    eng::entry::setGraphicsRestoreHooks([&] { order.push_back("invalidate"); }, [&] { order.push_back("restore"); });
     launch(640, 1136);
     harness->frames(10);
     eng::Scene* first = running();
     const size_t calls = host.calls().size();
+    const size_t textures = harness->renderer().textureCount();
+    ASSERT_GT(textures, 0u);
     const int observerOwner = 0;
-    eng::Director::instance().addObserver("event_come_to_foreground", &observerOwner,
-                                          [&] { order.push_back("event_come_to_foreground"); });
-    EXPECT_TRUE(order.empty()) << "the first surface restores nothing";
+    // The game hears it once every texture is on the new context again.
+    eng::Director::instance().addObserver("event_come_to_foreground", &observerOwner, [&] {
+        order.push_back("event_come_to_foreground, textures " +
+                        std::string(harness->renderer().textureCount() == textures ? "restored" : "missing"));
+    });
 
     launch(640, 1136);
     harness->frames(2);
 
-    EXPECT_EQ(order, (std::vector<std::string>{"invalidate", "event_come_to_foreground", "restore"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"event_come_to_foreground, textures restored"}));
     EXPECT_EQ(running(), first) << "the splash is not shown again";
     EXPECT_EQ(host.calls().size(), calls) << "no second launch";
     EXPECT_EQ(eng::Director::instance().frameSize(), eng::Size(640, 1136));
@@ -382,8 +389,9 @@ TEST_F(Shell, TouchesOfTheSurfaceReachTheDesignSpace) {
     TouchProbe* probe = TouchProbe::create();
     eng::Director::instance().replaceScene(sceneWith(probe));
     harness->frames(1);
-    eng::entry::touchDown(1, 375, 667);  // the middle of the surface, in its pixels
-    eng::entry::frame(1.0f / 60);
+    // The middle of the surface, in its pixels.
+    harness->host().input(eng::InputEvent::touch(eng::InputEvent::Kind::TouchBegan, 1, {375, 667}));
+    harness->host().frame(1.0f / 60);
     ASSERT_EQ(probe->began.size(), 1u);
     EXPECT_NEAR(probe->began[0].x, 384, 0.01);
     EXPECT_NEAR(probe->began[0].y, 512, 0.01);
@@ -407,7 +415,7 @@ TEST_P(Foreground, ResumesTheMusicAtTheSwitchedVolumes) {
     eng::RecordingAudio& audio = harness->audio();
     audio.clear();
 
-    eng::entry::pause();
+    harness->host().pause();
     EXPECT_FALSE(eng::Director::instance().isAnimating());
     ASSERT_EQ(audio.calls().size(), 1u);
     EXPECT_EQ(audio.calls()[0].op, "pauseMusic");
@@ -418,7 +426,7 @@ TEST_P(Foreground, ResumesTheMusicAtTheSwitchedVolumes) {
     music = c.music;
     effects = c.effects;
     audio.clear();
-    eng::entry::resume();
+    harness->host().resume();
     EXPECT_TRUE(eng::Director::instance().isAnimating());
     ASSERT_EQ(audio.calls().size(), 3u);
     EXPECT_EQ(audio.calls()[0].op, "resumeMusic");

@@ -18,7 +18,7 @@
 #include "engine/layer.h"
 #include "engine/log.h"
 #include "engine/settings.h"
-#include "platform/android/jni_support.h"
+#include "engine/jni_support.h"
 
 namespace {
 

@@ -354,3 +354,21 @@ TEST_F(Gles2Test, TargetsDrawnOutsideAFrameKeepTheFrameIntact) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pipeline warm-up draws every program under every blend and leaves nothing behind:
+// the frame cleared, no texture or target of its own kept.
+TEST_F(Gles2Test, ThePipelineWarmUpDrawsEveryPairAndLeavesAClearFrame) {
+    r->beginFrame(64, 64, {64, 64}, {0, 0, 0, 1});
+    colorQuad(sprite(0, 0, 64, 64, kRed));
+    r->endFrame();
+    const size_t textures = r->textureCount();
+    warmGles2Pipelines(*r, 64, 64, {64, 64});
+    EXPECT_EQ(r->textureCount(), textures);
+    const Image img = frame();
+    EXPECT_TRUE(near(img, 32, 32, kBlack));  // the red frame and the warm-up's quads are gone
+    EXPECT_TRUE(near(img, 0, 63, kBlack));
+}
+
+}  // namespace

@@ -1,5 +1,5 @@
-// Test harness: a headless engine with a null (or GLES2) renderer, recording audio, a
-// temporary writable directory and a log capture.
+// Test harness: one eng::Host with a null (or GLES2) renderer, recording audio, a
+// temporary writable directory, and a log capture.
 #include "harness.h"
 
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include "engine/image.h"
 #include "engine/random.h"
 #include "engine/texture.h"
-#if ENGINE_HAVE_GL
+#if ENGINE_HAVE_HEADLESS_GL
 #include "engine/gles2_renderer.h"
 #include "engine/headless_gl.h"
 #endif
@@ -33,84 +33,112 @@ std::string missingSample(const std::string& relative) {
 }
 
 struct Harness::Gl {
-#if ENGINE_HAVE_GL
+#if ENGINE_HAVE_HEADLESS_GL
     std::unique_ptr<eng::HeadlessGl> context;
 #endif
 };
+
+namespace {
+
+// What a harness launches when the test runs scenes of its own: builds nothing.
+class BareApplication final : public eng::Application {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
+}  // namespace
 
 Harness::Harness(HarnessOptions options) : options_(options) {
     log_ = std::make_unique<eng::LogCapture>();
     char tmpl[] = "/tmp/salon-test-XXXXXX";
     const char* dir = mkdtemp(tmpl);
     dataDir_ = dir ? dir : "/tmp";
-    eng::assets::setRoots({assetPackDir(), assetSourceDir()});
-    // Shared by every test process of the build; never written into the pack.
-    if (std::filesystem::is_directory(assetPackDir())) eng::image::setDecodedCacheDir(SALON_DECODED_CACHE_DIR);
-    eng::assets::setWritableDir(dataDir_);
     eng::assets::clearMissing();
     eng::FaultLog::forgetReported();  // each harness is a run of its own: faults are told again
     eng::random::seed(options_.seed);
-
-    eng::Director& d = eng::Director::instance();
-    d.reset();
+    eng::Director::instance().reset();
     eng::TextureCache::instance().clear();
+
     if (options_.gl) {
-#if ENGINE_HAVE_GL
+#if ENGINE_HAVE_HEADLESS_GL
         gl_ = std::make_unique<Gl>();
         gl_->context = eng::HeadlessGl::create(options_.frameWidth, options_.frameHeight);
-        if (gl_->context) renderer_ = eng::createGles2Renderer();
-        if (!renderer_) gl_.reset();
+        if (!gl_->context) gl_.reset();
 #endif
     }
-    if (!renderer_) renderer_ = eng::createNullRenderer();
-    audio_ = std::make_unique<eng::RecordingAudio>(options_.checkAudioFiles);
-    settings_ = std::make_unique<eng::Settings>(eng::assets::writablePath("settings.txt"));
-    d.setRenderer(renderer_.get());
-    d.setAudio(audio_.get());
-    d.setSettings(settings_.get());
-    d.setFrameSize(options_.frameWidth, options_.frameHeight);
+    host_ = std::make_unique<eng::Host>(describe(true));
+    eng::Director::instance().setFrameSize(options_.frameWidth, options_.frameHeight);
+}
+
+eng::HostDesc Harness::describe(bool first) {
+    eng::HostDesc desc;
+    desc.organisation = "salon";
+    desc.name = "salon";
+    if (first) {  // a restart keeps the folders the test has set since
+        desc.assetRoots = {assetPackDir(), assetSourceDir()};
+        desc.writableDir = dataDir_;
+    }
+    // Shared by every test process of the build; never written into the pack.
+    if (std::filesystem::is_directory(assetPackDir())) desc.cacheDir = SALON_DECODED_CACHE_DIR;
+#if ENGINE_HAVE_HEADLESS_GL
+    if (gl_) desc.renderer = eng::createGles2Renderer();
+#endif
+    auto audio = std::make_unique<eng::RecordingAudio>(options_.checkAudioFiles);
+    audio_ = audio.get();
+    desc.audio = std::move(audio);
+    return desc;
+}
+
+void Harness::restart() {
+    host_->shutdown();
+    host_.reset();
+    host_ = std::make_unique<eng::Host>(describe(false));
 }
 
 Harness::~Harness() {
-    eng::Director& d = eng::Director::instance();
-    d.reset();
-    eng::TextureCache::instance().clear();
-    eng::drainAutoreleasePool();
-    d.setRenderer(nullptr);
-    d.setAudio(nullptr);
-    d.setSettings(nullptr);
-    eng::image::clearCache();
-    renderer_.reset();
+    host_->shutdown();  // while the GL context is current
+    host_.reset();
     gl_.reset();
     std::error_code ec;
     if (dataDir_.rfind("/tmp/salon-test-", 0) == 0) fs::remove_all(dataDir_, ec);
 }
 
-void Harness::run(eng::Scene* scene) { director().runWithScene(scene); }
+void Harness::launch(eng::Application::Factory application, int width, int height) {
+    eng::HostDesc more;
+    more.application = std::move(application);
+    host_->give(std::move(more));
+    host_->surfaceCreated(width > 0 ? width : options_.frameWidth, height > 0 ? height : options_.frameHeight);
+}
+
+void Harness::ensureSurface() {
+    if (!host_->isLaunched()) launch([] { return std::make_unique<BareApplication>(); },
+                                     static_cast<int>(director().frameSize().width),
+                                     static_cast<int>(director().frameSize().height));
+}
+
+void Harness::run(eng::Scene* scene) {
+    ensureSurface();
+    director().runWithScene(scene);
+}
 
 void Harness::frames(int n) {
-    for (int i = 0; i < n; ++i) director().step(1.0f / 60);
+    ensureSurface();
+    for (int i = 0; i < n; ++i) host_->frame(1.0f / 60);
 }
 
 void Harness::seconds(double s) { frames(framesFor(s)); }
 
-void Harness::down(eng::Vec2 p, int id) {
-    const eng::Vec2 v = director().designToView(p);
-    director().touchDown(id, v.x, v.y);
+void Harness::touch(eng::InputEvent::Kind kind, eng::Vec2 p, int id) {
+    ensureSurface();
+    host_->input(eng::InputEvent::touch(kind, id, director().designToView(p)));
     frames(1);
 }
 
-void Harness::move(eng::Vec2 p, int id) {
-    const eng::Vec2 v = director().designToView(p);
-    director().touchMove(id, v.x, v.y);
-    frames(1);
-}
-
-void Harness::up(eng::Vec2 p, int id) {
-    const eng::Vec2 v = director().designToView(p);
-    director().touchUp(id, v.x, v.y);
-    frames(1);
-}
+void Harness::down(eng::Vec2 p, int id) { touch(eng::InputEvent::Kind::TouchBegan, p, id); }
+void Harness::move(eng::Vec2 p, int id) { touch(eng::InputEvent::Kind::TouchMoved, p, id); }
+void Harness::up(eng::Vec2 p, int id) { touch(eng::InputEvent::Kind::TouchEnded, p, id); }
 
 void Harness::tap(eng::Vec2 p, int id) {
     down(p, id);
@@ -139,7 +167,8 @@ void Harness::dragPath(const std::vector<eng::Vec2>& points, int framesPerSegmen
 }
 
 void Harness::back() {
-    director().backKey();
+    ensureSurface();
+    host_->input(eng::InputEvent::back());
     frames(1);
 }
 
@@ -164,18 +193,20 @@ eng::Sprite* Harness::sprite(const std::string& file) const {
 }
 
 void Harness::loseContext() {
-#if ENGINE_HAVE_GL
+#if ENGINE_HAVE_HEADLESS_GL
     if (gl_ && gl_->context) gl_->context->recreateContext();
 #endif
-    director().graphicsContextLost();
+    ensureSurface();
+    host_->surfaceCreated(static_cast<int>(director().frameSize().width),
+                          static_cast<int>(director().frameSize().height));
 }
 
-void Harness::reopenSettings() { settings_->reload(); }
+void Harness::reopenSettings() { settings().reload(); }
 
 bool Harness::screenshot(const std::string& path) {
     if (!gl_) return false;
     eng::Image img;
-    if (!renderer_->readFrame(img)) return false;
+    if (!renderer().readFrame(img)) return false;
     return eng::image::savePng(img, path);
 }
 

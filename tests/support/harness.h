@@ -1,7 +1,9 @@
-// Test harness: runs the engine headless at a chosen frame size with a seed, steps frames
-// or seconds, taps, drags and presses Back at design coordinates (through the same
-// view-pixel path a real touch takes), and reads what the scene, the recording audio
-// backend and the log received. Tests read like the play they check:
+// Test harness: runs the engine headless at a chosen frame size with a seed, through the
+// same door as the products - one eng::Host built with test services (null or GLES2
+// renderer, recording audio, a temporary writable folder) - steps frames or seconds,
+// taps, drags and presses Back at design coordinates (as view-pixel input events, the
+// path a real touch takes), and reads what the scene, the recording audio backend and the
+// log received. Tests read like the play they check:
 //
 //     Harness h;
 //     h.run(MyScreen::scene());
@@ -15,6 +17,7 @@
 
 #include "engine/audio.h"
 #include "engine/director.h"
+#include "engine/host.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/settings.h"
@@ -38,7 +41,15 @@ public:
     Harness& operator=(const Harness&) = delete;
 
     // --- running --------------------------------------------------------------------------
+    // The host's first surface with `application` (the frame size of the options unless
+    // given): the game is made and launched as on a device. Without it, the first of
+    // run(), frames() or an input launches an application of the harness's own that
+    // builds nothing, so a test can run scenes of its own.
+    void launch(eng::Application::Factory application, int width = 0, int height = 0);
     void run(eng::Scene* scene);  // runWithScene, no frame stepped
+    // A new process: the host is shut down and a new one made with the same services (a
+    // new renderer in the same GL context, new recording audio, the same writable folder).
+    void restart();
     void frames(int n);
     // Steps the whole number of frames nearest to `s` seconds at 60 frames per second.
     void seconds(double s);
@@ -68,6 +79,7 @@ public:
 
     // --- looking ------------------------------------------------------------------------------
     eng::Director& director() { return eng::Director::instance(); }
+    eng::Host& host() { return *host_; }
     eng::Scene* scene() const;  // the scene the game is on (the incoming one during a fade)
     std::vector<eng::Node*> nodes() const;  // every node of scene(), depth first
     template <class T>
@@ -82,14 +94,14 @@ public:
 
     eng::RecordingAudio& audio() { return *audio_; }
     eng::LogCapture& log() { return *log_; }
-    eng::Renderer& renderer() { return *renderer_; }
-    eng::Settings& settings() { return *settings_; }
+    eng::Renderer& renderer() { return *host_->renderer(); }
+    eng::Settings& settings() { return *host_->settings(); }
     const std::string& dataDir() const { return dataDir_; }
     // Re-opens the settings store from disk, as a restarted process would.
     void reopenSettings();
 
     // The surface is re-created with a new context (GL: the old context and its objects
-    // are destroyed), then the engine restores its graphics as the hosts do.
+    // are destroyed), then the host is told, as the platforms tell it.
     void loseContext();
 
     // GL only: writes the last drawn frame as PNG. False without GL.
@@ -98,13 +110,15 @@ public:
 
 private:
     struct Gl;
+    eng::HostDesc describe(bool first);
+    void ensureSurface();
+    void touch(eng::InputEvent::Kind kind, eng::Vec2 design, int id);
     HarnessOptions options_;
     std::string dataDir_;
-    std::unique_ptr<Gl> gl_;
-    std::unique_ptr<eng::Renderer> renderer_;
-    std::unique_ptr<eng::RecordingAudio> audio_;
-    std::unique_ptr<eng::Settings> settings_;
     std::unique_ptr<eng::LogCapture> log_;
+    std::unique_ptr<Gl> gl_;
+    eng::RecordingAudio* audio_ = nullptr;  // the host's
+    std::unique_ptr<eng::Host> host_;
 };
 
 // Where the centre of a node's content is in world (design) coordinates: the point a

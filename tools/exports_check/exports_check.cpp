@@ -367,6 +367,7 @@ int main(int argc, char** argv) {
     }
 #endif
     if (!renderer) renderer = createNullRenderer();
+    eng::TextureCache::instance().setRenderer(renderer.get());  // textures are made on it
     Director::instance().setRenderer(renderer.get());
     Report r;
     r.kind = argv[1];
@@ -380,6 +381,7 @@ int main(int argc, char** argv) {
     else return 2;
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     drainAutoreleasePool();
+    eng::TextureCache::instance().setRenderer(nullptr);  // textures are made on it
     Director::instance().setRenderer(nullptr);
     TextureCache::instance().clear();
     drainAutoreleasePool();

@@ -1,15 +1,13 @@
-// The application object and the entry points every host calls.
-//
-// A game derives from Application and provides launch, background and foreground. Hosts
-// (the JNI library, the desktop and headless players, tests) never construct the game's
-// class themselves: they register a factory once and then only call the functions of
-// `eng::entry` - surface created, one frame, touches, Back key, pause, resume - which
-// create and launch the application on the first surface and route everything else.
+// The application object. A game derives from Application and provides launch,
+// background and foreground. Hosts never construct the game's class themselves: they put
+// a factory in their host description (host.h), and eng::Host makes and launches the
+// application on the first surface and routes everything else to it.
 //
 // Platform services the application offers the game (the device's language code, a
-// message box) go through settable providers, so each host answers them its own way: the
-// JNI host asks Java, the desktop reads the locale environment or a command-line code.
-// Everything runs on the thread that drives the frame loop; nothing here is locked.
+// message box) go through providers the Host attaches from its description, so each
+// platform answers them its own way: the JNI host asks Java, the desktop reads the locale
+// environment or a command-line code. Everything runs on the thread that drives the frame
+// loop; nothing here is locked.
 #pragma once
 
 #include <functional>
@@ -48,10 +46,8 @@ public:
     // Shows a message box through the host (the default writes one log line).
     static void messageBox(const std::string& title, const std::string& text);
 
-    // --- platform hooks -------------------------------------------------------------------
+    // --- platform hooks (eng::Host attaches them from its description) -------------------
     using Factory = std::function<std::unique_ptr<Application>()>;
-    // How the first surface creates the application (set once by the game's host glue).
-    static void setFactory(Factory factory);
     using LanguageCodeProvider = std::function<std::string()>;
     // Empty: the locale environment (LC_ALL, LC_MESSAGES, LANG).
     static void setLanguageCodeProvider(LanguageCodeProvider provider);
@@ -69,40 +65,5 @@ std::string languageCodeFromLocale(const std::string& locale);
 // The first set one of LC_ALL, LC_MESSAGES, LANG, through languageCodeFromLocale.
 std::string languageCodeFromEnvironment();
 
-// The entry points of a host, in the order they first run.
-namespace entry {
-
-// The host's drawing surface was created with this size in pixels. The first call sets
-// the frame size, creates the application through the factory and launches it. Later
-// calls (the surface was re-created after the graphics context was lost) only restore
-// the graphics state and post "event_come_to_foreground" (see setGraphicsRestoreHooks);
-// the game is not launched a second time.
-void surfaceCreated(int width, int height);
-// One frame of dt seconds (Director::step); nothing before the launch.
-void frame(float dt);
-// Touches in view pixels (top-left origin), queued for the next frame.
-void touchDown(int id, float x, float y);
-void touchMove(int id, float x, float y);
-void touchUp(int id, float x, float y);
-void touchCancel(int id, float x, float y);
-// The device Back key.
-void backKey();
-// The host went to the background / came back (ignored before the launch).
-void pause();
-void resume();
-
-// True once the first surface launched the application.
-bool isLaunched();
-// Set by the renderer's owner. On every surface creation after the first, in order:
-// `invalidate` (drop cached graphics state, reload the shaders, re-upload textures),
-// the notification "event_come_to_foreground", then `restoreDefaults` (the renderer's
-// default state). Either may be empty.
-void setGraphicsRestoreHooks(std::function<void()> invalidate, std::function<void()> restoreDefaults);
-
-// Destroys the application and resets the Director, so that the next surface launches
-// again (tests; a host that unloads).
-void shutdown();
-
-}  // namespace entry
 
 }  // namespace eng

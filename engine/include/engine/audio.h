@@ -1,5 +1,6 @@
-// Audio: background music and sound effects. Backends: SDL2_mixer (desktop) and a
-// recording backend (tests, headless) that keeps every call.
+// Audio: background music and sound effects. Backends: SDL2_mixer (desktop), Web Audio
+// (the browser page, engine/platform/web/web_audio.h) and a recording backend (tests,
+// headless, the JNI library) that keeps every call.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,7 @@
 // The Director owns the frame: input dispatch, actions, updates, timers, the scene
-// change asked for during the previous frame, drawing. Hosts (headless, desktop, JNI)
-// feed it touches in view pixels and call step(dt) once per frame.
+// change asked for during the previous frame, drawing. Platforms never drive it: they
+// drive eng::Host (host.h), which queues their input events here and steps one frame
+// per host frame.
 #pragma once
 
 #include <functional>
@@ -54,8 +55,8 @@ public:
     static Director& instance();
 
     // --- services ---------------------------------------------------------------------
-    // Textures belong to the renderer that made them: changing the renderer first drops
-    // the texture cache (through the old renderer, which must still be alive).
+    // The renderer frames are drawn with. Textures are made on the texture cache's
+    // (TextureCache::setRenderer); eng::Host gives both the same one.
     void setRenderer(Renderer* r);
     Renderer* renderer() const { return renderer_; }
     void setAudio(AudioEngine* a) { audio_ = a; }
@@ -107,12 +108,10 @@ public:
     void setFrameInterval(float s) { interval_ = s; }
     void setClearColor(Color4F c) { clear_ = c; }
 
-    // --- input (view pixels, top-left origin; queued until the next step) --------------
-    void touchDown(int id, float px, float py);
-    void touchMove(int id, float px, float py);
-    void touchUp(int id, float px, float py);
-    void touchCancel(int id, float px, float py);
-    void backKey();
+    // --- input ----------------------------------------------------------------------------
+    // Kept as it is until the next step, which turns a touch's view pixels into design
+    // space and dispatches it.
+    void queueInput(const InputEvent& e) { queue_.push_back(e); }
 
     // Registration of input receivers (layers and menus call these).
     void registerTouchLayer(Layer* l);
@@ -138,13 +137,8 @@ public:
 private:
     Director() = default;
 
-    struct InputEvent {
-        enum class Kind { Down, Move, Up, Cancel, Back } kind;
-        int id;
-        Vec2 location;
-    };
     void dispatchInput();
-    void dispatchTouch(const InputEvent& e);
+    void dispatchTouch(const InputEvent& e, Vec2 location);
     void applyPendingScene();
     void setRunning(Scene* s);
 

@@ -16,4 +16,10 @@ namespace eng {
 // nullptr and a log line when the shaders do not build.
 std::unique_ptr<Renderer> createGles2Renderer();
 
+// One draw of every program under every blend the engine's scenes use, into the frame and
+// into a render target, then the frame cleared again: drivers that make a pipeline per
+// program and blend state at its first draw (a browser's WebGL) make them here, not in the
+// middle of a scene. `r` is a GLES2 renderer whose context is current.
+void warmGles2Pipelines(Renderer& r, int pixelW, int pixelH, Size design);
+
 }  // namespace eng

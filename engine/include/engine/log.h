@@ -34,9 +34,11 @@ void logSetSink(LogSink sink);
 void logSetConsoleLevel(LogLevel minimum);
 LogLevel logConsoleLevel();
 
-// Also append every line, whatever its level, to this file ("" turns it off). False (and
-// the file stays off) when it cannot be opened.
-bool logToFile(const std::string& path);
+// Also append every line, whatever its level, to this file ("" turns it off). Only a
+// regular file or a new one is taken (a FIFO, a device or a folder is refused without
+// waiting). False (and the file stays off) when it cannot be opened, with the reason in
+// `why`. A line that cannot be written (a full disk) is said once on stderr.
+bool logToFile(const std::string& path, std::string* why = nullptr);
 
 // "D", "I", "W" or "E".
 const char* logLevelLetter(LogLevel level);

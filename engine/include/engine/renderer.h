@@ -197,8 +197,9 @@ public:
     RenderStats current() const { return current_; }  // since then (targets outside a frame too)
     void resetStats() { stats_ = current_ = {}; }
 
-    // False for a renderer that keeps only bookkeeping (the null renderer): pictures
-    // are then not decoded, only their sizes read.
+    // False only for a renderer made to ask for sizes (a test's null renderer made so):
+    // pictures are then not decoded, only their headers read. Every backend, the null
+    // one too, is true by default and gets the pixels the product's path makes.
     virtual bool drawsPixels() const { return true; }
 
     // The context was lost and re-created: every handle becomes stale and the backend
@@ -321,8 +322,43 @@ private:
     void warmNewTextures();
 };
 
-// Draws nothing; keeps handles, sizes and counters exactly like a real backend. Reading
-// pixels gives transparent black of the right size.
+// The dummy backend: the front end's whole path as with a real backend (handles, stacks,
+// batching, counters; the texture cache decodes, inspects and packs pictures for it as
+// for any renderer) with only the GL calls left out. Reading pixels gives transparent
+// black of the right size. With `record`, it keeps what the front end handed it: every
+// draw (blend, shader, quads, in order) and every scissor rectangle (tests); without
+// `pixels` (tests of page-space texture coordinates), pictures are only sized.
+class NullRenderer : public Renderer {
+public:
+    explicit NullRenderer(bool record = false, bool pixels = true) : record_(record), pixels_(pixels) {}
+    bool drawsPixels() const override { return pixels_; }
+    struct Draw {
+        BlendFunc blend;
+        Shader shader;
+        std::vector<Quad> quads;
+    };
+    std::vector<Draw> draws;
+    std::vector<std::vector<int>> scissors;  // x, y, w, h in pixels as the backend got them
+
+protected:
+    bool backendCreateTexture(uint32_t, int, int, const uint8_t*) override { return true; }
+    void backendUpdateTexture(uint32_t, int, int, int, int, const uint8_t*) override {}
+    void backendDestroyTexture(uint32_t) override {}
+    bool backendCreateTarget(uint32_t, uint32_t, int, int) override { return true; }
+    void backendDestroyTarget(uint32_t) override {}
+    bool backendReadTarget(uint32_t, int, int, uint8_t*) override { return true; }
+    bool backendReadFrame(int, int, uint8_t*) override { return true; }
+    void backendBegin() override {}
+    void backendEnd() override {}
+    void backendBindTarget(uint32_t, Size, int, int, std::optional<Color4F>) override {}
+    void backendScissor(int x, int y, int w, int h) override;
+    void backendDraw(const DrawCmd* cmds, size_t n, const Quad* quads, size_t quadCount) override;
+    void backendContextLost() override {}
+
+private:
+    bool record_;
+    bool pixels_;
+};
 std::unique_ptr<Renderer> createNullRenderer();
 
 }  // namespace eng

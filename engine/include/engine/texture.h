@@ -68,6 +68,12 @@ class TextureCache {
 public:
     static TextureCache& instance();
 
+    // The renderer textures and render targets are made on: the host's (eng::Host sets it
+    // with the Director's). Textures belong to the renderer that made them, so a change
+    // first clears the cache through the old one, which must still be alive.
+    void setRenderer(Renderer* r);
+    Renderer* renderer() const { return renderer_; }
+
     // The texture of an asset picture; nullptr when missing or broken, with one log line
     // the first time: the name is remembered as failed until clear() (the end of a run),
     // so a screen built again and again does not load and report it again.
@@ -104,6 +110,7 @@ private:
     // 1024 x 1024 pages (4 MB each): the game's small pictures fill a few of them.
     AtlasPacker packer_{AtlasPacker::Options{1024, 1024, 2, kAtlasMaxSide, 16}};
     std::vector<TextureId> pages_;
+    Renderer* renderer_ = nullptr;
 };
 
 }  // namespace eng

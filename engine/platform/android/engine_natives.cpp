@@ -1,4 +1,6 @@
-// The engine's JNI surface: library load and the natives of org.salon.engine.EngineLib.
+// The engine's JNI surface: library load and the natives of the engine's Java class,
+// whose package the application names when it builds the library (ENGINE_JAVA_PACKAGE,
+// org.salon.engine for this game: org.salon.engine.EngineLib).
 //
 //   static native void nativeSetPaths(String[] assetRoots, String writableDir)
 //       (a path holding U+0000 is refused with a log line; an empty folder keeps the one set)
@@ -21,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "android_host.h"
+#include "engine/android_host.h"
 #include "engine/application.h"
 #include "engine/assets.h"
 #include "engine/audio.h"
@@ -32,9 +34,17 @@
 #include "engine/renderer.h"
 #include "engine/settings.h"
 #include "engine/texture.h"
-#include "jni_support.h"
+#include "engine/jni_support.h"
+
+// The C name of a native of the engine's class: Java_<package with _>_EngineLib_<name>.
+#define ENGINE_NATIVE_CAT2(a, b) a##b
+#define ENGINE_NATIVE_CAT(a, b) ENGINE_NATIVE_CAT2(a, b)
+#define ENGINE_NATIVE(name) ENGINE_NATIVE_CAT(ENGINE_JNI_PREFIX, name)
 
 namespace eng::android {
+
+const char* const kEngineLibClass = ENGINE_JNI_CLASS;
+
 namespace {
 
 struct HostState {
@@ -44,6 +54,10 @@ struct HostState {
     bool haveRenderThread = false;
 
     std::function<std::unique_ptr<Renderer>()> rendererFactory;
+    std::function<void(HostDesc&)> application;
+    // Given by nativeSetPaths before the first surface: they go into the description.
+    std::vector<std::string> roots;
+    std::string writableDir;
     std::unique_ptr<Host> host;  // made on the first surface
 };
 
@@ -58,9 +72,11 @@ void becomeRenderThread() {
     state().haveRenderThread = true;
 }
 
-// The engine's host for the JNI library, made on the first surface: the renderer from the
-// factory (none: the null renderer), recording audio (no Android sound backend in this
-// build: calls are kept, nothing is heard) and settings.txt in the writable directory.
+// The engine's host for the JNI library, made on the first surface from one description:
+// the application the game's library set, the paths nativeSetPaths gave, the device
+// language and message box through Java, the renderer from the factory (none: the null
+// renderer), recording audio (no Android sound backend in this build: calls are kept,
+// nothing is heard) and settings.txt in the writable directory.
 // Runs `fn` on the host once there is one (before the first surface nothing listens).
 template <class F>
 void withHost(F fn) {
@@ -70,13 +86,28 @@ void withHost(F fn) {
 Host& ensureHost() {
     HostState& h = state();
     if (!h.host) {
-        h.host = std::make_unique<Host>();
-        if (h.rendererFactory) h.host->setRenderer(h.rendererFactory());
+        HostDesc desc;
+        if (h.application) h.application(desc);
+        desc.assetRoots = std::move(h.roots);
+        desc.writableDir = std::move(h.writableDir);
+        desc.language = [] { return jni::callStaticString(kEngineLibClass, "deviceLanguage").value_or(""); };
+        desc.messageBox = [](const std::string& title, const std::string& text) {
+            const auto r = jni::callStatic(kEngineLibClass, "showMessageBox", "(Ljava/lang/String;Ljava/lang/String;)V",
+                                           {title, text});
+            if (r != jni::CallResult::Done) ENG_LOGI("message box: %s: %s", title.c_str(), text.c_str());
+        };
+        if (h.rendererFactory) desc.renderer = h.rendererFactory();
+        h.host = std::make_unique<Host>(std::move(desc));
     }
     return *h.host;
 }
 
 }  // namespace
+
+// A touch in the view's pixels (top-left origin), handed to the host as it is.
+static void touch(InputEvent::Kind kind, int id, float x, float y) {
+    runOnRenderThread([=] { withHost([&](Host& h) { h.input(InputEvent::touch(kind, id, {x, y})); }); });
+}
 
 void runOnRenderThread(std::function<void()> fn) {
     HostState& h = state();
@@ -103,6 +134,8 @@ void setRendererFactory(std::function<std::unique_ptr<Renderer>()> factory) {
     state().rendererFactory = std::move(factory);
 }
 
+void setApplication(std::function<void(HostDesc&)> describe) { state().application = std::move(describe); }
+
 }  // namespace eng::android
 
 using namespace eng;
@@ -111,17 +144,10 @@ extern "C" {
 
 JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
     jni::setVM(vm);
-    Application::setLanguageCodeProvider(
-        [] { return jni::callStaticString(android::kEngineLibClass, "deviceLanguage").value_or(""); });
-    Application::setMessageBoxHook([](const std::string& title, const std::string& text) {
-        const auto r = jni::callStatic(android::kEngineLibClass, "showMessageBox",
-                                       "(Ljava/lang/String;Ljava/lang/String;)V", {title, text});
-        if (r != jni::CallResult::Done) ENG_LOGI("message box: %s: %s", title.c_str(), text.c_str());
-    });
     return JNI_VERSION_1_4;
 }
 
-JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeSetPaths(JNIEnv* env, jclass, jobjectArray roots,
+JNIEXPORT void JNICALL ENGINE_NATIVE(nativeSetPaths)(JNIEnv* env, jclass, jobjectArray roots,
                                                                        jstring writableDir) {
     std::vector<std::string> list;
     const jsize n = roots ? env->GetArrayLength(roots) : 0;
@@ -145,18 +171,27 @@ JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeSetPaths(JNIEnv* en
         list.erase(std::remove_if(list.begin(), list.end(),
                                   [&](const std::string& root) { return refused(root, "asset root"); }),
                    list.end());
+        const bool takeDir = !dir.empty() && !refused(dir, "writable folder");
+        android::HostState& h = android::state();
+        if (!h.host) {  // the usual order: into the description of the first surface's host
+            h.roots = std::move(list);
+            if (takeDir) h.writableDir = std::move(dir);
+            return;
+        }
+        // Paths given again once the game runs (the host re-created its activity) apply
+        // at once: the asset lookup and the writable folder are read at each use.
         assets::setRoots(std::move(list));
-        if (!dir.empty() && !refused(dir, "writable folder")) assets::setWritableDir(std::move(dir));
+        if (takeDir) assets::setWritableDir(std::move(dir));
     });
 }
 
-JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeSurfaceCreated(JNIEnv*, jclass, jint width, jint height) {
+JNIEXPORT void JNICALL ENGINE_NATIVE(nativeSurfaceCreated)(JNIEnv*, jclass, jint width, jint height) {
     android::becomeRenderThread();
     android::runQueued();
     android::ensureHost().surfaceCreated(width, height);
 }
 
-JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeFrame(JNIEnv*, jclass, jfloat seconds) {
+JNIEXPORT void JNICALL ENGINE_NATIVE(nativeFrame)(JNIEnv*, jclass, jfloat seconds) {
     android::becomeRenderThread();
     android::runQueued();
     // A host without a clock (or a broken one) gets the frame interval.
@@ -164,29 +199,29 @@ JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeFrame(JNIEnv*, jcla
     android::withHost([&](Host& h) { h.frame(dt); });
 }
 
-JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeTouchDown(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
-    android::runOnRenderThread([=] { android::withHost([&](Host& h) { h.touchDown(id, x, y); }); });
+JNIEXPORT void JNICALL ENGINE_NATIVE(nativeTouchDown)(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
+    android::touch(InputEvent::Kind::TouchBegan, id, x, y);
 }
-JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeTouchMove(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
-    android::runOnRenderThread([=] { android::withHost([&](Host& h) { h.touchMove(id, x, y); }); });
+JNIEXPORT void JNICALL ENGINE_NATIVE(nativeTouchMove)(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
+    android::touch(InputEvent::Kind::TouchMoved, id, x, y);
 }
-JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeTouchUp(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
-    android::runOnRenderThread([=] { android::withHost([&](Host& h) { h.touchUp(id, x, y); }); });
+JNIEXPORT void JNICALL ENGINE_NATIVE(nativeTouchUp)(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
+    android::touch(InputEvent::Kind::TouchEnded, id, x, y);
 }
-JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeTouchCancel(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
-    android::runOnRenderThread([=] { android::withHost([&](Host& h) { h.touchCancel(id, x, y); }); });
+JNIEXPORT void JNICALL ENGINE_NATIVE(nativeTouchCancel)(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
+    android::touch(InputEvent::Kind::TouchCancelled, id, x, y);
 }
-JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeBackKey(JNIEnv*, jclass) {
-    android::runOnRenderThread([] { android::withHost([](Host& h) { h.backKey(); }); });
+JNIEXPORT void JNICALL ENGINE_NATIVE(nativeBackKey)(JNIEnv*, jclass) {
+    android::runOnRenderThread([] { android::withHost([](Host& h) { h.input(InputEvent::back()); }); });
 }
-JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativePause(JNIEnv*, jclass) {
+JNIEXPORT void JNICALL ENGINE_NATIVE(nativePause)(JNIEnv*, jclass) {
     android::runOnRenderThread([] { android::withHost([](Host& h) { h.pause(); }); });
 }
-JNIEXPORT void JNICALL Java_org_salon_engine_EngineLib_nativeResume(JNIEnv*, jclass) {
+JNIEXPORT void JNICALL ENGINE_NATIVE(nativeResume)(JNIEnv*, jclass) {
     android::runOnRenderThread([] { android::withHost([](Host& h) { h.resume(); }); });
 }
 
-JNIEXPORT jint JNICALL Java_org_salon_engine_EngineLib_nativeDeviceLanguage(JNIEnv*, jclass) {
+JNIEXPORT jint JNICALL ENGINE_NATIVE(nativeDeviceLanguage)(JNIEnv*, jclass) {
     Application* app = Application::instance();
     return app ? app->deviceLanguage() : -1;
 }

@@ -1,13 +1,16 @@
 // JNI plumbing: VM, per-thread environment, static calls, strings.
-#include "jni_support.h"
+#include "engine/jni_support.h"
 
 #include <cstring>
 #include <vector>
 
 #include "engine/log.h"
+#include "text/utf8.h"
 
 namespace eng::jni {
 namespace {
+
+using text::detail::appendUtf8;
 
 JavaVM* g_vm = nullptr;
 
@@ -37,19 +40,6 @@ int stringParameters(const char* signature, char& ret) {
     if (*p != ')' || !p[1]) return -1;
     ret = p[1];
     return n;
-}
-
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 }  // namespace
@@ -148,14 +138,7 @@ std::string toString(JNIEnv* e, jstring s) {
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = 0xFFFD;  // a lone surrogate
         }
-        if (cp < 0x10000) {
-            appendUtf8(out, cp);
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
+        appendUtf8(out, cp);
     }
     return out;
 }

@@ -47,7 +47,7 @@ namespace {
 // ours. In sanitizer builds the driver's modules are pinned so the reports stay
 // attributable (and suppressed by library name).
 void pinDriverModules() {
-#if SALON_SANITIZE
+#if ENGINE_SANITIZE
     static bool done = false;
     if (done) return;
     done = true;

@@ -1,10 +1,10 @@
 // JavaScript side of the engine's browser platform (linked with --js-library):
-//  - salon_audio_*: the Web Audio backend of web_audio.cpp (see web_audio.h for what it
+//  - engine_audio_*: the Web Audio backend of web_audio.cpp (see web_audio.h for what it
 //    promises: the first touch unlocks audio, the music asked for before it starts then,
 //    one-shot effects asked for before it are not played late, hidden pages are silent);
-//  - salon_history_*: the browser's Back button as the device Back key (web_platform.cpp).
+//  - engine_history_*: the browser's Back button as the device Back key (web_platform.cpp).
 mergeInto(LibraryManager.library, {
-  $SalonAudio: {
+  $EngineAudio: {
     ctx: null,
     musicGain: null,
     effectsGain: null,
@@ -19,9 +19,9 @@ mergeInto(LibraryManager.library, {
     effectStarts: 0,
 
     position: function (m) {
-      var buf = SalonAudio.buffers[m.key];
+      var buf = EngineAudio.buffers[m.key];
       if (!m.source || !buf) return m.offset;
-      var t = SalonAudio.ctx.currentTime - m.startedAt;
+      var t = EngineAudio.ctx.currentTime - m.startedAt;
       return m.loop ? t % buf.duration : Math.min(t, buf.duration);
     },
     stopSource: function (src) {
@@ -32,13 +32,13 @@ mergeInto(LibraryManager.library, {
     },
     // Calls fn(buffer) when `key` is decoded (at once when it is); nothing when it failed.
     whenReady: function (key, fn) {
-      var buf = SalonAudio.buffers[key];
+      var buf = EngineAudio.buffers[key];
       if (buf) { fn(buf); return; }
-      var p = SalonAudio.decoding[key];
+      var p = EngineAudio.decoding[key];
       if (p) p.then(function (b) { if (b) fn(b); });
     },
     startMusic: function () {
-      var A = SalonAudio, m = A.music;
+      var A = EngineAudio, m = A.music;
       if (!m || m.paused || m.source || m.ended || !A.unlockAsked) return;
       A.whenReady(m.key, function (buf) {
         if (A.music !== m || m.paused || m.source || m.ended) return;
@@ -59,7 +59,7 @@ mergeInto(LibraryManager.library, {
       });
     },
     startEffect: function (handle) {
-      var A = SalonAudio, e = A.effects[handle];
+      var A = EngineAudio, e = A.effects[handle];
       if (!e || e.source) return;
       A.whenReady(e.key, function (buf) {
         if (A.effects[handle] !== e || e.source) return;
@@ -78,7 +78,7 @@ mergeInto(LibraryManager.library, {
     },
     // The first touch, click or key: ask the browser for audio, then start what waits.
     unlock: function () {
-      var A = SalonAudio;
+      var A = EngineAudio;
       if (!A.ctx || document.hidden) return;
       if (A.ctx.state !== 'running') {
         var p = A.ctx.resume();
@@ -91,9 +91,9 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  salon_audio_init__deps: ['$SalonAudio'],
-  salon_audio_init: function () {
-    var A = SalonAudio;
+  engine_audio_init__deps: ['$EngineAudio'],
+  engine_audio_init: function () {
+    var A = EngineAudio;
     if (A.ctx) return 1;  // one context per page, shared by every backend made
     var Ctx = typeof window !== 'undefined' && (window.AudioContext || window.webkitAudioContext);
     if (!Ctx) return 0;
@@ -144,15 +144,15 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
-  salon_audio_known__deps: ['$SalonAudio'],
-  salon_audio_known: function (keyPtr) {
+  engine_audio_known__deps: ['$EngineAudio'],
+  engine_audio_known: function (keyPtr) {
     var key = UTF8ToString(keyPtr);
-    return SalonAudio.buffers[key] || SalonAudio.decoding[key] || SalonAudio.failed[key] ? 1 : 0;
+    return EngineAudio.buffers[key] || EngineAudio.decoding[key] || EngineAudio.failed[key] ? 1 : 0;
   },
 
-  salon_audio_decode__deps: ['$SalonAudio'],
-  salon_audio_decode: function (keyPtr, bytes, length) {
-    var A = SalonAudio, key = UTF8ToString(keyPtr);
+  engine_audio_decode__deps: ['$EngineAudio'],
+  engine_audio_decode: function (keyPtr, bytes, length) {
+    var A = EngineAudio, key = UTF8ToString(keyPtr);
     var data = HEAPU8.slice(bytes, bytes + length).buffer;
     var fail = function (why) {
       if (!A.failed[key]) console.warn('engine: audio: cannot decode "' + key + '": ' + why);
@@ -172,58 +172,58 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  salon_audio_play_music__deps: ['$SalonAudio'],
-  salon_audio_play_music: function (keyPtr, loop) {
-    var A = SalonAudio;
+  engine_audio_play_music__deps: ['$EngineAudio'],
+  engine_audio_play_music: function (keyPtr, loop) {
+    var A = EngineAudio;
     if (A.music) A.stopSource(A.music.source);
     A.music = { key: UTF8ToString(keyPtr), loop: !!loop, paused: false, ended: false, offset: 0, source: null, startedAt: 0 };
     A.startMusic();
   },
-  salon_audio_pause_music__deps: ['$SalonAudio'],
-  salon_audio_pause_music: function () {
-    var A = SalonAudio, m = A.music;
+  engine_audio_pause_music__deps: ['$EngineAudio'],
+  engine_audio_pause_music: function () {
+    var A = EngineAudio, m = A.music;
     if (!m || m.paused) return;
     m.offset = A.position(m);
     A.stopSource(m.source);
     m.source = null;
     m.paused = true;
   },
-  salon_audio_resume_music__deps: ['$SalonAudio'],
-  salon_audio_resume_music: function () {
-    var m = SalonAudio.music;
+  engine_audio_resume_music__deps: ['$EngineAudio'],
+  engine_audio_resume_music: function () {
+    var m = EngineAudio.music;
     if (!m || !m.paused) return;
     m.paused = false;
-    SalonAudio.startMusic();
+    EngineAudio.startMusic();
   },
-  salon_audio_stop_music__deps: ['$SalonAudio'],
-  salon_audio_stop_music: function () {
-    var A = SalonAudio;
+  engine_audio_stop_music__deps: ['$EngineAudio'],
+  engine_audio_stop_music: function () {
+    var A = EngineAudio;
     if (A.music) A.stopSource(A.music.source);
     A.music = null;
   },
-  salon_audio_set_volumes__deps: ['$SalonAudio'],
-  salon_audio_set_volumes: function (music, effects) {
-    SalonAudio.musicGain.gain.value = music;
-    SalonAudio.effectsGain.gain.value = effects;
+  engine_audio_set_volumes__deps: ['$EngineAudio'],
+  engine_audio_set_volumes: function (music, effects) {
+    EngineAudio.musicGain.gain.value = music;
+    EngineAudio.effectsGain.gain.value = effects;
   },
 
-  salon_audio_play_effect__deps: ['$SalonAudio'],
-  salon_audio_play_effect: function (handle, keyPtr, loop) {
-    var A = SalonAudio;
+  engine_audio_play_effect__deps: ['$EngineAudio'],
+  engine_audio_play_effect: function (handle, keyPtr, loop) {
+    var A = EngineAudio;
     if (!loop && !A.unlockAsked) return;  // not played late
     A.effects[handle] = { key: UTF8ToString(keyPtr), loop: !!loop, source: null };
     if (A.unlockAsked) A.startEffect(handle);
   },
-  salon_audio_stop_effect__deps: ['$SalonAudio'],
-  salon_audio_stop_effect: function (handle) {
-    var A = SalonAudio, e = A.effects[handle];
+  engine_audio_stop_effect__deps: ['$EngineAudio'],
+  engine_audio_stop_effect: function (handle) {
+    var A = EngineAudio, e = A.effects[handle];
     if (!e) return;
     delete A.effects[handle];
     A.stopSource(e.source);
   },
-  salon_audio_stop_all_effects__deps: ['$SalonAudio'],
-  salon_audio_stop_all_effects: function () {
-    var A = SalonAudio;
+  engine_audio_stop_all_effects__deps: ['$EngineAudio'],
+  engine_audio_stop_all_effects: function () {
+    var A = EngineAudio;
     for (var h in A.effects) A.stopSource(A.effects[h].source);
     A.effects = {};
   },
@@ -231,10 +231,10 @@ mergeInto(LibraryManager.library, {
   // --- the browser's Back button ---------------------------------------------------------
   // One history entry of our own above the page's: Back pops it (the page stays), the
   // engine gets its Back key, and the entry is pushed again for the next Back. After
-  // salon_history_leave the next pop is let through and the browser leaves the page.
+  // engine_history_leave the next pop is let through and the browser leaves the page.
   $SalonHistory: { installed: false, leaving: false },
-  salon_history_install__deps: ['$SalonHistory'],
-  salon_history_install: function () {
+  engine_history_install__deps: ['$SalonHistory'],
+  engine_history_install: function () {
     var H = SalonHistory;
     if (H.installed || typeof history === 'undefined' || !history.pushState) return;
     H.installed = true;
@@ -244,11 +244,11 @@ mergeInto(LibraryManager.library, {
       if (H.leaving) return;
       if (e.state && e.state.salonBack) return;  // a forward move onto our entry
       history.pushState(mark, '');
-      _salon_web_history_back();  // web_platform.cpp
+      _engine_web_history_back();  // web_platform.cpp
     });
   },
-  salon_history_leave__deps: ['$SalonHistory'],
-  salon_history_leave: function () {
+  engine_history_leave__deps: ['$SalonHistory'],
+  engine_history_leave: function () {
     var H = SalonHistory;
     if (!H.installed || H.leaving) return;
     H.leaving = true;

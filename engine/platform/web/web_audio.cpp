@@ -12,17 +12,17 @@
 #include "engine/log.h"
 
 extern "C" {
-int salon_audio_init();
-int salon_audio_known(const char* key);
-void salon_audio_decode(const char* key, const void* bytes, int length);
-void salon_audio_play_music(const char* key, int loop);
-void salon_audio_pause_music();
-void salon_audio_resume_music();
-void salon_audio_stop_music();
-void salon_audio_set_volumes(float music, float effects);
-void salon_audio_play_effect(unsigned handle, const char* key, int loop);
-void salon_audio_stop_effect(unsigned handle);
-void salon_audio_stop_all_effects();
+int engine_audio_init();
+int engine_audio_known(const char* key);
+void engine_audio_decode(const char* key, const void* bytes, int length);
+void engine_audio_play_music(const char* key, int loop);
+void engine_audio_pause_music();
+void engine_audio_resume_music();
+void engine_audio_stop_music();
+void engine_audio_set_volumes(float music, float effects);
+void engine_audio_play_effect(unsigned handle, const char* key, int loop);
+void engine_audio_stop_effect(unsigned handle);
+void engine_audio_stop_all_effects();
 }
 
 namespace eng::web {
@@ -35,23 +35,23 @@ constexpr size_t kMaxSoundBytes = 32u << 20;
 class WebAudio final : public AudioEngine {
 public:
     ~WebAudio() override {
-        salon_audio_stop_all_effects();
-        salon_audio_stop_music();
+        engine_audio_stop_all_effects();
+        engine_audio_stop_music();
     }
 
     void playMusic(const std::string& file, bool loop) override {
         if (!load(file)) {
-            salon_audio_stop_music();
+            engine_audio_stop_music();
             return;
         }
-        salon_audio_play_music(file.c_str(), loop ? 1 : 0);
+        engine_audio_play_music(file.c_str(), loop ? 1 : 0);
     }
-    void pauseMusic() override { salon_audio_pause_music(); }
-    void resumeMusic() override { salon_audio_resume_music(); }
-    void stopMusic() override { salon_audio_stop_music(); }
+    void pauseMusic() override { engine_audio_pause_music(); }
+    void resumeMusic() override { engine_audio_resume_music(); }
+    void stopMusic() override { engine_audio_stop_music(); }
     void setMusicVolume(float v) override {
         musicVolume_ = std::clamp(v, 0.0f, 1.0f);
-        salon_audio_set_volumes(musicVolume_, effectsVolume_);
+        engine_audio_set_volumes(musicVolume_, effectsVolume_);
     }
     float musicVolume() const override { return musicVolume_; }
 
@@ -59,16 +59,16 @@ public:
         if (!load(file)) return 0;
         const unsigned handle = nextHandle_++;
         if (nextHandle_ == 0) nextHandle_ = 1;
-        salon_audio_play_effect(handle, file.c_str(), loop ? 1 : 0);
+        engine_audio_play_effect(handle, file.c_str(), loop ? 1 : 0);
         return handle;
     }
     void stopEffect(unsigned handle) override {
-        if (handle != 0) salon_audio_stop_effect(handle);
+        if (handle != 0) engine_audio_stop_effect(handle);
     }
-    void stopAllEffects() override { salon_audio_stop_all_effects(); }
+    void stopAllEffects() override { engine_audio_stop_all_effects(); }
     void setEffectsVolume(float v) override {
         effectsVolume_ = std::clamp(v, 0.0f, 1.0f);
-        salon_audio_set_volumes(musicVolume_, effectsVolume_);
+        engine_audio_set_volumes(musicVolume_, effectsVolume_);
     }
     float effectsVolume() const override { return effectsVolume_; }
 
@@ -82,8 +82,8 @@ private:
         if (const auto path = assets::resolve(file)) {  // a missing name is logged there
             std::string error;
             if (const auto bytes = fileStore().read(*path, kMaxSoundBytes, &error)) {
-                if (!salon_audio_known(file.c_str()))
-                    salon_audio_decode(file.c_str(), bytes->data(), static_cast<int>(bytes->size()));
+                if (!engine_audio_known(file.c_str()))
+                    engine_audio_decode(file.c_str(), bytes->data(), static_cast<int>(bytes->size()));
                 ok = true;
             } else {
                 ENG_LOGW("audio: cannot read \"%s\": %s", file.c_str(), error.c_str());
@@ -101,7 +101,7 @@ private:
 }  // namespace
 
 std::unique_ptr<AudioEngine> createWebAudio() {
-    if (!salon_audio_init()) {
+    if (!engine_audio_init()) {
         ENG_LOGW("audio: this browser has no Web Audio; sounds are not played");
         return nullptr;
     }

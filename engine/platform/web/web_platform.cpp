@@ -16,8 +16,8 @@
 #include "engine/settings.h"
 
 extern "C" {
-void salon_history_install();
-void salon_history_leave();
+void engine_history_install();
+void engine_history_leave();
 }
 
 namespace eng::web {
@@ -26,13 +26,13 @@ namespace {
 
 WebPlatform* g_platform = nullptr;
 
-enum TouchKind { kDown, kMove, kUp, kCancel };
+using Kind = InputEvent::Kind;
 
 // clang-format off
-EM_JS(double, salon_window_width, (), { return window.innerWidth || 0; });
-EM_JS(double, salon_window_height, (), { return window.innerHeight || 0; });
+EM_JS(double, engine_window_width, (), { return window.innerWidth || 0; });
+EM_JS(double, engine_window_height, (), { return window.innerHeight || 0; });
 // The canvas's CSS box in client coordinates: left, top, width, height.
-EM_JS(void, salon_canvas_box, (const char* selector, double* out), {
+EM_JS(void, engine_canvas_box, (const char* selector, double* out), {
     var el = document.querySelector(UTF8ToString(selector));
     var r = el ? el.getBoundingClientRect() : { left: 0, top: 0, width: 0, height: 0 };
     HEAPF64[out >> 3] = r.left;
@@ -44,10 +44,10 @@ EM_JS(void, salon_canvas_box, (const char* selector, double* out), {
 
 EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void*) {
     if (!g_platform) return EM_FALSE;
-    const int kind = type == EMSCRIPTEN_EVENT_TOUCHSTART ? kDown
-                     : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? kMove
-                     : type == EMSCRIPTEN_EVENT_TOUCHEND  ? kUp
-                                                          : kCancel;
+    const Kind kind = type == EMSCRIPTEN_EVENT_TOUCHSTART ? Kind::TouchBegan
+                      : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? Kind::TouchMoved
+                      : type == EMSCRIPTEN_EVENT_TOUCHEND  ? Kind::TouchEnded
+                                                           : Kind::TouchCancelled;
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (t.isChanged) g_platform->touch(kind, static_cast<int>(t.identifier), double(t.clientX), double(t.clientY));
@@ -63,16 +63,16 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void*) {
         case EMSCRIPTEN_EVENT_MOUSEDOWN:
             if (e->button != 0 || g_mouseDown) return EM_FALSE;
             g_mouseDown = true;
-            g_platform->touch(kDown, WebPlatform::kMouseId, double(e->clientX), double(e->clientY));
+            g_platform->touch(Kind::TouchBegan, WebPlatform::kMouseId, double(e->clientX), double(e->clientY));
             return EM_TRUE;
         case EMSCRIPTEN_EVENT_MOUSEMOVE:
             if (!g_mouseDown) return EM_FALSE;
-            g_platform->touch(kMove, WebPlatform::kMouseId, double(e->clientX), double(e->clientY));
+            g_platform->touch(Kind::TouchMoved, WebPlatform::kMouseId, double(e->clientX), double(e->clientY));
             return EM_FALSE;
         case EMSCRIPTEN_EVENT_MOUSEUP:
             if (e->button != 0 || !g_mouseDown) return EM_FALSE;
             g_mouseDown = false;
-            g_platform->touch(kUp, WebPlatform::kMouseId, double(e->clientX), double(e->clientY));
+            g_platform->touch(Kind::TouchEnded, WebPlatform::kMouseId, double(e->clientX), double(e->clientY));
             return EM_FALSE;
         default:
             return EM_FALSE;
@@ -131,53 +131,9 @@ void hookEvents(const char* canvas, bool on) {
     emscripten_set_webglcontextrestored_callback(canvas, nullptr, EM_FALSE, on ? onContextRestored : nullptr);
 }
 
-// One draw of every program under every blend the engine's scenes use, into the frame and
-// into a render target: WebGL implementations that make a pipeline per program and blend
-// state at its first draw (SwiftShader, the ANGLE back ends) make them now, not in the
-// middle of a scene. One-unit quads of transparent colour, then of opaque white (what
-// the renderer draws with its plain-texture program); the frame is cleared again after.
-void warmPipelines(Renderer& r, int pixelW, int pixelH, Size design) {
-    static const BlendFunc kBlends[] = {BlendFunc::disabled(), BlendFunc::premultiplied(), BlendFunc::additive(),
-                                        {770, 771}, {770, 1}, BlendFunc::erase()};
-    static const Shader kShaders[] = {Shader::TextureColor, Shader::Color, Shader::TextureAlpha};
-    const uint8_t white[4] = {255, 255, 255, 255};
-    const TextureId tex = r.createTexture(1, 1, white);
-    const TargetId target = r.createTarget(4, 4);
-    auto quad = [](uint8_t c) {
-        Quad q{};
-        q.bl = {0, 0, 0, 1, c, c, c, c};
-        q.br = {1, 0, 1, 1, c, c, c, c};
-        q.tl = {0, 1, 0, 0, c, c, c, c};
-        q.tr = {1, 1, 1, 0, c, c, c, c};
-        return q;
-    };
-    const Quad quads[2] = {quad(0), quad(255)};
-    auto drawAll = [&] {
-        for (const Quad& q : quads)
-            for (BlendFunc b : kBlends)
-                for (Shader s : kShaders) {
-                    r.drawQuads(tex, b, s, &q, 1);
-                    r.flush();  // one backend draw each
-                }
-    };
-    const Color4F black{0, 0, 0, 1};
-    r.beginFrame(pixelW, pixelH, design, black);
-    drawAll();
-    if (target) {
-        r.beginTarget(target, Color4F{0, 0, 0, 0});
-        drawAll();
-        r.endTarget();
-    }
-    r.endFrame();
-    r.beginFrame(pixelW, pixelH, design, black);  // nothing of the above stays on show
-    r.endFrame();
-    if (target) r.destroyTarget(target);
-    if (tex) r.destroyTexture(tex);
-}
-
 }  // namespace
 
-extern "C" EMSCRIPTEN_KEEPALIVE void salon_web_history_back() {
+extern "C" EMSCRIPTEN_KEEPALIVE void engine_web_history_back() {
     if (g_platform) g_platform->back(true);
 }
 
@@ -212,14 +168,16 @@ std::unique_ptr<WebPlatform> WebPlatform::create(Host& host, const PlatformOptio
     // WebGL here copies a picture's pixels at its first draw: warm each new texture in the
     // frame that made it (a scene's set-up), not the frame that first shows it.
     renderer->setWarmNewTextures(true);
-    host.setRenderer(std::move(renderer));
+    HostDesc platformPart;  // what this platform adds to the page's host description
+    platformPart.renderer = std::move(renderer);
+    host.give(std::move(platformPart));
 
     std::unique_ptr<WebPlatform> p(new WebPlatform(host, options));
     p->context_ = static_cast<int>(ctx);
     g_platform = p.get();
 
     hookEvents(sel, true);
-    salon_history_install();
+    engine_history_install();
     p->layout();
     return p;
 }
@@ -238,7 +196,7 @@ bool WebPlatform::start() {
     if (emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS) hidden_ = v.hidden != 0;
     host_.surfaceCreated(options_.frameWidth, options_.frameHeight);
     layout();
-    if (host_.renderer()) warmPipelines(*host_.renderer(), pixelW_, pixelH_, Director::instance().designSize());
+    if (host_.renderer()) warmGles2Pipelines(*host_.renderer(), pixelW_, pixelH_, Director::instance().designSize());
     if (hidden_) host_.pause();  // opened in a background tab
     return host_.isLaunched();
 }
@@ -268,8 +226,8 @@ void WebPlatform::frame(float dt) {
 void WebPlatform::layout() {
     const char* sel = options_.canvas.c_str();
     const double aspect = double(options_.frameWidth) / double(options_.frameHeight);
-    const double winW = std::max(1.0, salon_window_width());
-    const double winH = std::max(1.0, salon_window_height());
+    const double winW = std::max(1.0, engine_window_width());
+    const double winH = std::max(1.0, engine_window_height());
     const double cssW = std::min(winW, winH * aspect);
     const double cssH = cssW / aspect;
     emscripten_set_element_css_size(sel, cssW, cssH);
@@ -292,30 +250,26 @@ void WebPlatform::layout() {
     }
     Director::instance().setDrawableSize(w, h);
     double box[4] = {0, 0, 0, 0};
-    salon_canvas_box(sel, box);
+    engine_canvas_box(sel, box);
     cssLeft_ = box[0];
     cssTop_ = box[1];
     cssW_ = box[2] > 0 ? box[2] : cssW;
     cssH_ = box[3] > 0 ? box[3] : cssH;
 }
 
-void WebPlatform::touch(int kind, int id, double clientX, double clientY) {
+void WebPlatform::touch(InputEvent::Kind kind, int id, double clientX, double clientY) {
+    // The page's one conversion: CSS pixels of the client area to pixels of the frame.
     const float x = static_cast<float>((clientX - cssLeft_) * options_.frameWidth / cssW_);
     const float y = static_cast<float>((clientY - cssTop_) * options_.frameHeight / cssH_);
-    switch (kind) {
-        case kDown: host_.touchDown(id, x, y); break;
-        case kMove: host_.touchMove(id, x, y); break;
-        case kUp: host_.touchUp(id, x, y); break;
-        default: host_.touchCancel(id, x, y); break;
-    }
+    host_.input(InputEvent::touch(kind, id, {x, y}));
 }
 
 void WebPlatform::back(bool fromHistory) {
     backFromHistory_ = fromHistory;
-    host_.backKey();
+    host_.input(InputEvent::back());
 }
 
-void WebPlatform::leaveOnBack() { salon_history_leave(); }
+void WebPlatform::leaveOnBack() { engine_history_leave(); }
 
 void WebPlatform::visibility(bool hidden) {
     if (hidden == hidden_) return;
@@ -348,7 +302,7 @@ void WebPlatform::restoredContext() {
     ENG_LOGI("web: the WebGL context was restored");
     host_.surfaceCreated(options_.frameWidth, options_.frameHeight);
     layout();
-    if (host_.renderer()) warmPipelines(*host_.renderer(), pixelW_, pixelH_, Director::instance().designSize());
+    if (host_.renderer()) warmGles2Pipelines(*host_.renderer(), pixelW_, pixelH_, Director::instance().designSize());
     if (looping_ && !hidden_) {
         lastFrameMs_ = emscripten_get_now();
         emscripten_resume_main_loop();

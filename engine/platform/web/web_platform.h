@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include "engine/touch.h"
 
 namespace eng {
 
@@ -73,7 +74,7 @@ public:
 
     // Page events (public for the C callbacks of web_platform.cpp).
     void layout();
-    void touch(int kind, int id, double clientX, double clientY);
+    void touch(InputEvent::Kind kind, int id, double clientX, double clientY);
     void back(bool fromHistory);
     void visibility(bool hidden);
     void lostContext();

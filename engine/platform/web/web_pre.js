@@ -2,12 +2,13 @@
 // starts, and the syncs that write it back (web_services.cpp asks for one after each
 // settings commit). A browser whose store cannot be read, or does not answer within
 // kLoadTimeoutMs, leaves the folder in memory for this visit; the reason is kept for the
-// engine to log. The game never waits longer than that for its settings.
+// engine to log. The game never waits longer than that for its settings. The folder is
+// named by the application (Module['appName'], set by the application's own pre-js):
+// "/<name>-data", which is also the name of its IndexedDB database.
 (function () {
-  var kDir = '/salon-data';
   var kLoadTimeoutMs = 4000;
   var store = {
-    dir: kDir,
+    dir: '',
     loadError: '',
     syncing: false,
     pending: false,
@@ -55,6 +56,8 @@
   Module['preRun'] = Module['preRun'] || [];
   if (typeof Module['preRun'] === 'function') Module['preRun'] = [Module['preRun']];
   Module['preRun'].push(function () {
+    var kDir = '/' + (Module['appName'] || 'app') + '-data';
+    store.dir = kDir;
     FS.mkdir(kDir);
     try {
       FS.mount(IDBFS, {}, kDir);
@@ -62,14 +65,14 @@
       store.loadError = reason(e);
       return;
     }
-    addRunDependency('salon-data');
+    addRunDependency('user-data-folder');
     var done = false;
     var finish = function (err) {
       if (done) return;
       done = true;
       clearTimeout(timer);
       if (err) store.loadError = reason(err);
-      removeRunDependency('salon-data');
+      removeRunDependency('user-data-folder');
     };
     var timer = setTimeout(function () {
       finish(new Error('the browser\'s store did not answer within ' + kLoadTimeoutMs / 1000 + ' s'));

@@ -14,17 +14,17 @@ namespace eng::web {
 namespace {
 
 // clang-format off
-EM_JS(char*, salon_persistent_dir, (), {
+EM_JS(char*, engine_persistent_dir, (), {
     return allocateUTF8(Module["salonStorage"] ? Module["salonStorage"].dir : "");
 });
-EM_JS(char*, salon_persistent_load_error, (), {
+EM_JS(char*, engine_persistent_load_error, (), {
     var s = Module['salonStorage'];
     return allocateUTF8(s ? s.loadError : 'the start-up code did not run');
 });
-EM_JS(void, salon_persistent_sync, (), {
+EM_JS(void, engine_persistent_sync, (), {
     if (Module['salonStorage']) Module['salonStorage'].sync();
 });
-EM_JS(void, salon_console_line, (int level, const char* tag, const char* text), {
+EM_JS(void, engine_console_line, (int level, const char* tag, const char* text), {
     var line = UTF8ToString(tag) + ': ' + UTF8ToString(text);
     if (level >= 3) console.error(line);
     else if (level == 2) console.warn(line);
@@ -42,6 +42,7 @@ std::string takeString(char* s) {
 // The local store with the browser's folders.
 class WebFileStore final : public FileStore {
 public:
+    // The browser's folders replace the local store's, so it needs no application name.
     explicit WebFileStore(std::string dataDir) : local_(localFileStore("")), dataDir_(std::move(dataDir)) {}
 
     Info stat(const std::string& path) override { return local_->stat(path); }
@@ -88,8 +89,8 @@ private:
 
 }  // namespace
 
-std::string persistentDir() { return takeString(salon_persistent_dir()); }
-std::string persistentLoadError() { return takeString(salon_persistent_load_error()); }
+std::string persistentDir() { return takeString(engine_persistent_dir()); }
+std::string persistentLoadError() { return takeString(engine_persistent_load_error()); }
 
 std::unique_ptr<FileStore> webFileStore(std::string dataDir) {
     return std::make_unique<WebFileStore>(std::move(dataDir));
@@ -99,12 +100,12 @@ std::unique_ptr<SettingsStorage> webSettingsStorage(std::string path) {
     return std::make_unique<SyncedStorage>(std::move(path));
 }
 
-void syncPersistentDir() { salon_persistent_sync(); }
+void syncPersistentDir() { engine_persistent_sync(); }
 
-void installConsoleLogSink() {
-    logSetSink([](const LogLine& line) {
-        salon_console_line(static_cast<int>(line.level), line.tag.c_str(), line.text.c_str());
-    });
+LogSink consoleLogSink() {
+    return [](const LogLine& line) {
+        engine_console_line(static_cast<int>(line.level), line.tag.c_str(), line.text.c_str());
+    };
 }
 
 }  // namespace eng::web

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/log.h"
+
 namespace eng {
 
 class FileStore;
@@ -23,7 +25,7 @@ class SettingsStorage;
 
 namespace web {
 
-// The folder web_pre.js mounted on IndexedDB ("/salon-data").
+// The folder web_pre.js mounted on IndexedDB ("/<application name>-data").
 std::string persistentDir();
 // What the start-up load of that folder said: "" when it was read, else the browser's
 // reason (no IndexedDB, refused, ...). Then the folder lives in memory for this visit.
@@ -37,8 +39,9 @@ std::unique_ptr<SettingsStorage> webSettingsStorage(std::string path);
 // runs are merged into one more after it. A failure is logged once until a sync succeeds.
 void syncPersistentDir();
 
-// Engine log lines go to the browser's console.
-void installConsoleLogSink();
+// The log sink that writes engine lines to the browser's console (warnings to
+// console.warn, errors to console.error), for the page's host description.
+LogSink consoleLogSink();
 
 }  // namespace web
 }  // namespace eng

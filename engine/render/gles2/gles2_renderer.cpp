@@ -496,4 +496,50 @@ std::unique_ptr<Renderer> createGles2Renderer() {
     return r;
 }
 
+// One draw of every program under every blend the engine's scenes use, into the frame and
+// into a render target: WebGL implementations that make a pipeline per program and blend
+// state at its first draw (SwiftShader, the ANGLE back ends) make them now, not in the
+// middle of a scene. One-unit quads of transparent colour, then of opaque white (what
+// the renderer draws with its plain-texture program); the frame is cleared again after.
+void warmGles2Pipelines(Renderer& r, int pixelW, int pixelH, Size design) {
+    // The scenes' blends: their named ones and the particle systems' straight-alpha pairs.
+    static const BlendFunc kBlends[] = {BlendFunc::disabled(), BlendFunc::premultiplied(), BlendFunc::additive(),
+                                        {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}, {GL_SRC_ALPHA, GL_ONE}, BlendFunc::erase()};
+    static const Shader kShaders[] = {Shader::TextureColor, Shader::Color, Shader::TextureAlpha};
+    const uint8_t white[4] = {255, 255, 255, 255};
+    const TextureId tex = r.createTexture(1, 1, white);
+    const TargetId target = r.createTarget(4, 4);
+    auto quad = [](uint8_t c) {
+        Quad q{};
+        q.bl = {0, 0, 0, 1, c, c, c, c};
+        q.br = {1, 0, 1, 1, c, c, c, c};
+        q.tl = {0, 1, 0, 0, c, c, c, c};
+        q.tr = {1, 1, 1, 0, c, c, c, c};
+        return q;
+    };
+    const Quad quads[2] = {quad(0), quad(255)};
+    auto drawAll = [&] {
+        for (const Quad& q : quads)
+            for (BlendFunc b : kBlends)
+                for (Shader s : kShaders) {
+                    r.drawQuads(tex, b, s, &q, 1);
+                    r.flush();  // one backend draw each
+                }
+    };
+    const Color4F black{0, 0, 0, 1};
+    r.beginFrame(pixelW, pixelH, design, black);
+    drawAll();
+    if (target) {
+        r.beginTarget(target, Color4F{0, 0, 0, 0});
+        drawAll();
+        r.endTarget();
+    }
+    r.endFrame();
+    r.beginFrame(pixelW, pixelH, design, black);  // nothing of the above stays on show
+    r.endFrame();
+    if (target) r.destroyTarget(target);
+    if (tex) r.destroyTexture(tex);
+}
+
+
 }  // namespace eng

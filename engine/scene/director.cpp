@@ -57,11 +57,7 @@ Director& Director::instance() {
     return *d;
 }
 
-void Director::setRenderer(Renderer* r) {
-    if (r == renderer_) return;
-    TextureCache::instance().clear();
-    renderer_ = r;
-}
+void Director::setRenderer(Renderer* r) { renderer_ = r; }
 
 AudioEngine& Director::audio() const {
     if (audio_) return *audio_;
@@ -205,37 +201,23 @@ void Director::drawScene() {
 
 // --- input ------------------------------------------------------------------------------------
 
-void Director::touchDown(int id, float px, float py) {
-    queue_.push_back({InputEvent::Kind::Down, id, viewToDesign({px, py})});
-}
-void Director::touchMove(int id, float px, float py) {
-    queue_.push_back({InputEvent::Kind::Move, id, viewToDesign({px, py})});
-}
-void Director::touchUp(int id, float px, float py) {
-    queue_.push_back({InputEvent::Kind::Up, id, viewToDesign({px, py})});
-}
-void Director::touchCancel(int id, float px, float py) {
-    queue_.push_back({InputEvent::Kind::Cancel, id, viewToDesign({px, py})});
-}
-void Director::backKey() { queue_.push_back({InputEvent::Kind::Back, 0, {}}); }
-
 void Director::dispatchInput() {
     std::vector<InputEvent> events;
     events.swap(queue_);
     for (const InputEvent& e : events) {
         if (inTransition()) break;  // a handler may have started a change; drop the rest
-        if (e.kind == InputEvent::Kind::Back) {
+        if (!e.isTouch()) {
             // Every layer whose key input is on at the start of the event.
             std::vector<RefPtr<Layer>> layers(keyLayers_.begin(), keyLayers_.end());
             for (auto& l : layers)
                 if (l->isRunning()) l->onKeyBack();
         } else {
-            dispatchTouch(e);
+            dispatchTouch(e, viewToDesign(e.view));
         }
     }
 }
 
-void Director::dispatchTouch(const InputEvent& e) {
+void Director::dispatchTouch(const InputEvent& e, Vec2 location) {
     auto it = std::find_if(touches_.begin(), touches_.end(), [&](const ActiveTouch& t) { return t.touch.id == e.id; });
     std::vector<RefPtr<Layer>> layers(touchLayers_.begin(), touchLayers_.end());
     auto deliver = [&](const Touch& t, void (Layer::*fn)(const std::vector<Touch>&)) {
@@ -244,7 +226,7 @@ void Director::dispatchTouch(const InputEvent& e) {
             if (l->isRunning()) ((*l).*fn)(set);
     };
 
-    if (e.kind == InputEvent::Kind::Down) {
+    if (e.kind == InputEvent::Kind::TouchBegan) {
         if (it != touches_.end()) {
             // The same id is still down: its end was lost (a pointer released outside the
             // view, a dropped cancel). Whoever saw it begin hears it cancelled first.
@@ -256,10 +238,10 @@ void Director::dispatchTouch(const InputEvent& e) {
                 deliver(stale.touch, &Layer::onTouchesCancelled);
         }
         ActiveTouch at;
-        at.touch = Touch{e.id, e.location, e.location, e.location};
+        at.touch = Touch{e.id, location, location, location};
         // Menus first, topmost (last registered) first.
         for (auto m = menus_.rbegin(); m != menus_.rend(); ++m) {
-            if (ImageButton* b = (*m)->buttonAt(e.location)) {
+            if (ImageButton* b = (*m)->buttonAt(location)) {
                 at.menu = *m;
                 at.button = b;
                 b->select();
@@ -274,11 +256,11 @@ void Director::dispatchTouch(const InputEvent& e) {
     if (it == touches_.end()) return;  // began while input was off (a transition): ignore
     ActiveTouch at = *it;
     at.touch.previousLocation = at.touch.location;
-    at.touch.location = e.location;
-    if (e.kind == InputEvent::Kind::Move) {
+    at.touch.location = location;
+    if (e.kind == InputEvent::Kind::TouchMoved) {
         *it = at;
         if (at.menu) {
-            if (at.button->hit(e.location) && at.button->isEnabled())
+            if (at.button->hit(location) && at.button->isEnabled())
                 at.button->select();
             else
                 at.button->unselect();
@@ -289,11 +271,11 @@ void Director::dispatchTouch(const InputEvent& e) {
     }
     touches_.erase(it);
     if (at.menu) {
-        const bool over = at.button->hit(e.location) && at.button->isEnabled() && at.menu->isRunning();
+        const bool over = at.button->hit(location) && at.button->isEnabled() && at.menu->isRunning();
         at.button->unselect();
-        if (over && e.kind == InputEvent::Kind::Up) at.button->activate();
+        if (over && e.kind == InputEvent::Kind::TouchEnded) at.button->activate();
     } else if (at.toLayers) {
-        deliver(at.touch, e.kind == InputEvent::Kind::Up ? &Layer::onTouchesEnded : &Layer::onTouchesCancelled);
+        deliver(at.touch, e.kind == InputEvent::Kind::TouchEnded ? &Layer::onTouchesEnded : &Layer::onTouchesCancelled);
     }
 }
 
