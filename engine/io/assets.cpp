@@ -113,6 +113,14 @@ void setWritableDir(std::string dir) {
 
 const std::string& writableDir() {
     if (g_writableDir.empty()) g_writableDir = fileStore().userDataDir();
+    if (g_writableDir.empty()) {
+        // No folder given and the store offers none: nothing is written, rather than
+        // files landing in the file system's root.
+        static bool told = false;
+        if (!told) ENG_LOGW("no writable directory: nothing is saved");
+        told = true;
+        return g_writableDir;
+    }
     if (!g_writableReady) {
         g_writableReady = fileStore().makeDirs(g_writableDir);
         if (!g_writableReady)
@@ -123,7 +131,10 @@ const std::string& writableDir() {
     return g_writableDir;
 }
 
-std::string writablePath(const std::string& fileName) { return writableDir() + "/" + fileName; }
+std::string writablePath(const std::string& fileName) {
+    const std::string& dir = writableDir();
+    return dir.empty() ? std::string() : dir + "/" + fileName;
+}
 
 const std::vector<std::string>& missing() { return g_missing; }
 

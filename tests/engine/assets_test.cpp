@@ -156,6 +156,13 @@ TEST_F(AssetsTest, WritableDirFollowsXdgAndIsCreatedOnDemand) {
     EXPECT_EQ(assets::writableDir(), dir_ + "/given/data");
     EXPECT_TRUE(fs::is_directory(dir_ + "/given/data"));
 
+    // A store without user folders and no folder given: nothing has a writable path, so
+    // nothing lands in the file system's root.
+    eng::setFileStore(eng::localFileStore(""));
+    assets::setWritableDir("");
+    EXPECT_EQ(assets::writableDir(), "");
+    EXPECT_EQ(assets::writablePath("settings.txt"), "");
+
     if (oldXdg) ::setenv("XDG_DATA_HOME", saved.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
     if (oldHome) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
     assets::setWritableDir("");

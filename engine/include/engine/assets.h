@@ -36,7 +36,7 @@ std::optional<std::string> read(const std::string& name);
 // earlier runs left there (FileStore::sweepTemporaries).
 void setWritableDir(std::string dir);
 const std::string& writableDir();
-// writableDir() + "/" + fileName
+// writableDir() + "/" + fileName; "" when there is no writable directory (nothing is saved).
 std::string writablePath(const std::string& fileName);
 
 // Names that were asked for and not found (or refused) since the last clear, each once,
