@@ -9,6 +9,7 @@ const env = require('./env');
 
 // Runs `script` (text) and resolves {frames, shots: {name: Buffer}, saved: {name: Buffer}
 // (the files the game wrote in its data folder), stdout}. options: lang ('en'), seed (1),
+// frame ('WxH', the player's default unless given),
 // dataDir (a fresh folder unless given: settings carry over between runs given the same
 // one; the caller removes it). The run's own folder is removed, whatever the outcome.
 function runNative(script, options = {}) {
@@ -21,6 +22,7 @@ function runNative(script, options = {}) {
   fs.writeFileSync(scriptFile, script);
   const args = ['--headless', '--script', scriptFile, '--shots', shots, '--data-dir', dataDir,
                 '--lang', options.lang || 'en', '--seed', String(options.seed || 1)];
+  if (options.frame) args.push('--frame', options.frame);
   return new Promise((resolve, reject) => {
     execFile(env.player, args, { maxBuffer: 16 << 20, env: { ...process.env, SALON_ASSET_PACK: '' } }, (err, stdout, stderr) => {
       try {
