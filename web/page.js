@@ -288,6 +288,11 @@
   }
   function watchUpdates(registration) {
     checkForUpdate(registration, true);
+    // A new worker took over (and removed the other builds' caches, a newer one being
+    // fetched among them): it is asked again.
+    navigator.serviceWorker.addEventListener('controllerchange', function () {
+      checkForUpdate(registration, true);
+    });
     document.addEventListener('visibilitychange', function () {
       if (!document.hidden) checkForUpdate(registration, false);
     });
