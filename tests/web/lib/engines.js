@@ -19,7 +19,7 @@ const net = require('net');
 const os = require('os');
 const path = require('path');
 const env = require('./env');
-const { FLAGS } = require('./browser');
+const { launch } = require('./browser');
 
 const ENGINES = ['chromium', 'firefox', 'webkit'];
 const BINARIES = {
@@ -111,9 +111,8 @@ function freePort() {
 // ------------------------------------------------------------------ the engines' pages
 class ChromiumPage {
   static async open(options) {
-    const { chromium } = require('playwright-core');
     missing('chromium', BINARIES.chromium);
-    const browser = await chromium.launch({ executablePath: BINARIES.chromium, headless: true, args: FLAGS.concat(options.chromiumArgs || []), env: options.env });
+    const browser = await launch(options.chromiumArgs || [], { env: options.env });
     const context = await browser.newContext({ viewport: { width: options.width, height: options.height }, hasTouch: true });
     const page = await context.newPage();
     const self = new ChromiumPage();
