@@ -218,8 +218,8 @@
         cache.put('build.json', new Response(buildText, { headers: { 'Content-Type': 'application/json' } })),
       ]);
     });
-    // A worker already there is asked for an update at once: registering it again waits,
-    // in some browsers, behind the check they schedule a minute after a navigation.
+    // A worker already there is not registered again: in some browsers that waits about a
+    // minute while the page draws every frame, and so would the update check after it.
     put.catch(function () {}).then(function () {
       return navigator.serviceWorker.getRegistration();
     }).then(function (existing) {
