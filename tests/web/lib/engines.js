@@ -252,6 +252,9 @@ function enrich(p, engine) {
 // every page opened through it shares them. stop() ends them and removes the folder.
 async function engineRig() {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'salon-engines-'));
+  // Also when the file's tests end without their after() (an uncaught error, an exit).
+  const leave = () => fs.rmSync(tmp, { recursive: true, force: true });
+  process.once('exit', leave);
   let display = null, sound = null;
   const open = new Set();
   const rig = {
