@@ -18,6 +18,7 @@
   var statusBox = document.getElementById('status');
   var statusText = document.getElementById('status-text');
   var statusBar = document.getElementById('status-bar');
+  var statusNote = document.getElementById('status-note');
   var failed = false;
   var ready = false;
 
@@ -59,8 +60,9 @@
     }
   }
 
+  // Decimal megabytes, as a family reads "MB".
   function megabytes(n) {
-    return (n / 1048576).toFixed(1);
+    return (n / 1e6).toFixed(1);
   }
 
   // The whole body of `url` as an ArrayBuffer of exactly `expected` bytes; fails on the page
@@ -216,11 +218,16 @@
         cache.put('build.json', new Response(buildText, { headers: { 'Content-Type': 'application/json' } })),
       ]);
     });
+    // A worker already there is not registered again: in some browsers that waits about a
+    // minute while the page draws every frame, and so would the update check after it.
     put.catch(function () {}).then(function () {
-      return navigator.serviceWorker.register('sw.js');
+      return navigator.serviceWorker.getRegistration();
+    }).then(function (existing) {
+      return existing && existing.active ? existing : navigator.serviceWorker.register('sw.js');
     }).then(function () {
       return navigator.serviceWorker.ready;
-    }).then(function () {
+    }).then(function (registration) {
+      watchUpdates(registration);
       return caches.open(name);
     }).then(function (cache) {
       return Promise.all(build.files.map(function (f) { return cache.match(f); }));
@@ -234,6 +241,63 @@
     });
   }
 
+  // ---------------------------------------------------------------- a lost picture
+  // The engine waits for the browser to restore a lost WebGL context; one that stays lost
+  // past LOST_GRACE_MS is said on the page (with a reload), not left as a blank canvas.
+  var LOST_GRACE_MS = 3000;
+  function watchContext(canvas) {
+    var lostBox = document.getElementById('lost');
+    var timer = 0;
+    document.getElementById('lost-reload').addEventListener('click', function () { location.reload(); });
+    canvas.addEventListener('webglcontextlost', function () {
+      clearTimeout(timer);
+      timer = setTimeout(function () {
+        lostBox.hidden = false;
+        window.salonLost = true;
+        console.warn('page: the WebGL context stayed lost; the page offers a reload');
+      }, LOST_GRACE_MS);
+    });
+    canvas.addEventListener('webglcontextrestored', function () {
+      clearTimeout(timer);
+      lostBox.hidden = true;
+      window.salonLost = false;
+    });
+  }
+
+  // ---------------------------------------------------------------- updates
+  // A tab kept open for days still learns of a new build: the worker's script is asked
+  // for at each start and when the page is shown again (at most hourly); a new one
+  // installs beside the running build and serves the next load. The worker that serves
+  // this page asks (a page drawing every frame can hold its own update() back for a
+  // minute in some browsers); a page without one yet asks itself.
+  var UPDATE_EVERY_MS = 3600 * 1000;
+  var lastUpdateCheck = 0;
+  function checkForUpdate(registration, always) {
+    var now = Date.now();
+    if (!always && now - lastUpdateCheck < UPDATE_EVERY_MS) return;
+    lastUpdateCheck = now;
+    window.salonUpdateChecks = (window.salonUpdateChecks || 0) + 1;
+    var worker = navigator.serviceWorker.controller;
+    if (worker) {
+      worker.postMessage('salon-update-check');
+    } else {
+      registration.update().catch(function (e) {
+        console.info('page: no update check (' + (e && e.message || e) + ')');
+      });
+    }
+  }
+  function watchUpdates(registration) {
+    checkForUpdate(registration, true);
+    // A new worker took over (and removed the other builds' caches, a newer one being
+    // fetched among them): it is asked again.
+    navigator.serviceWorker.addEventListener('controllerchange', function () {
+      checkForUpdate(registration, true);
+    });
+    document.addEventListener('visibilitychange', function () {
+      if (!document.hidden) checkForUpdate(registration, false);
+    });
+  }
+
   // ---------------------------------------------------------------- start
   if (typeof WebAssembly !== 'object') {
     fail('This browser cannot run the game: it has no WebAssembly.');
@@ -244,8 +308,11 @@
     return;
   }
 
+  // A note under the progress, which goes on moving.
   var slow = setTimeout(function () {
-    if (!ready) show('Still loading… A slow connection takes a while; reloading the page may help.');
+    if (ready || failed) return;
+    statusNote.textContent = 'A slow connection takes a while; reloading the page may help.';
+    statusNote.hidden = false;
   }, 20000);
 
   show('Loading…', 0);
@@ -293,6 +360,8 @@
           ready = true;
           clearTimeout(slow);
           statusBox.hidden = true;
+          statusNote.hidden = true;
+          watchContext(M.canvas);
           window.salonStartMs = performance.now() - started;
           window.salonReady = true;
           window.dispatchEvent(new Event('salon-ready'));

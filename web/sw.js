@@ -1,10 +1,19 @@
 // The offline copy: every file of one build in a cache named after the build, so a reload
 // without a network plays, and a new build (a new sw.js: scripts/web writes its version and
 // file list) replaces the old cache once it has all of its own files.
+//
+// A new build is also fetched by this worker itself when the page asks (at its start, and
+// when it is shown again): the browser's own update of the worker can wait a minute or
+// more behind a page that draws every frame, so this worker fills the new build's cache
+// and serves it from the next page load on; the new worker, once the browser installs it,
+// finds its files there.
 'use strict';
 var VERSION = '@VERSION@';
 var FILES = @FILES@;
 var CACHE = 'salon-' + VERSION;
+// Put last into a newer build's cache that this worker filled: all of its files are there
+// (its text: when, so the latest of two wins).
+var COMPLETE = 'salon-complete';
 
 self.addEventListener('install', function (event) {
   event.waitUntil(caches.open(CACHE).then(function (cache) {
@@ -21,32 +30,90 @@ self.addEventListener('install', function (event) {
 });
 
 self.addEventListener('activate', function (event) {
-  event.waitUntil(removeOthers().then(function () {
+  event.waitUntil(removeOthers(false).then(function () {
     return self.clients.claim();
   }));
 });
 
-// Caches of other builds; a page of the previous build still running while this worker
-// took over may have put its files back into its own.
-function removeOthers() {
+// When the cache `name` was completed, or 0.
+function completed(name) {
+  return caches.open(name).then(function (c) {
+    return c.match(COMPLETE);
+  }).then(function (hit) {
+    return hit ? hit.text().then(function (t) { return +t || 1; }) : 0;
+  });
+}
+
+// The other builds' caches; with keepNewer, not a newer build's this worker completed. (A
+// page of the previous build still running while this worker took over may have put its
+// files back into its own.)
+function removeOthers(keepNewer) {
   return caches.keys().then(function (keys) {
     return Promise.all(keys.filter(function (k) {
       return k.indexOf('salon-') === 0 && k !== CACHE;
     }).map(function (k) {
-      return caches.delete(k);
+      return (keepNewer ? completed(k) : Promise.resolve(0)).then(function (keep) {
+        return keep ? null : caches.delete(k);
+      });
     }));
   });
 }
 
-// This build's files from the cache (the page whatever its query), anything else from the
-// network.
+// The cache this page load is served from: the newest build's that is complete, else ours.
+function serving() {
+  return caches.keys().then(function (keys) {
+    var others = keys.filter(function (k) { return k.indexOf('salon-') === 0 && k !== CACHE; });
+    return Promise.all(others.map(completed)).then(function (when) {
+      var best = CACHE, latest = 0;
+      for (var i = 0; i < others.length; i++) if (when[i] > latest) { best = others[i]; latest = when[i]; }
+      return best;
+    });
+  });
+}
+
+// The server's sw.js names the newest build; a newer one than ours is fetched into its
+// own cache (what it has already is kept), checked, and marked complete.
+function fetchNewer() {
+  return fetch(new Request('sw.js', { cache: 'no-cache' })).then(function (r) {
+    if (!r.ok) throw new Error('sw.js: HTTP ' + r.status);
+    return r.text();
+  }).then(function (text) {
+    var v = /var VERSION = '([^']+)'/.exec(text);
+    var f = /var FILES = (\[[^\n]*\]);/.exec(text);
+    if (!v || !f || v[1] === VERSION) return;
+    var files = JSON.parse(f[1]);
+    var name = 'salon-' + v[1];
+    return caches.open(name).then(function (cache) {
+      return Promise.all(files.map(function (file) {
+        return cache.match(file).then(function (hit) {
+          return hit || cache.add(new Request(file, { cache: 'no-cache' }));
+        });
+      })).then(function () {
+        return Promise.all(files.map(function (file) { return cache.match(file); }));
+      }).then(function (hits) {
+        if (hits.some(function (h) { return !h; })) throw new Error('the new build is incomplete');
+        return cache.put(COMPLETE, new Response(String(Date.now())));
+      });
+    });
+  }).catch(function () {});  // offline, or a build half-uploaded: the next check tries again
+}
+
+self.addEventListener('message', function (event) {
+  if (event.data !== 'salon-update-check') return;
+  event.waitUntil(Promise.all([fetchNewer(), self.registration.update().catch(function () {})]));
+});
+
+// This build's files (or a newer complete one's) from the cache, the page whatever its
+// query; anything else from the network.
 self.addEventListener('fetch', function (event) {
   var request = event.request;
   if (request.method !== 'GET') return;
   var url = new URL(request.url);
   if (url.origin !== self.location.origin) return;
-  if (url.pathname.slice(-'/build.json'.length) === '/build.json') event.waitUntil(removeOthers());
-  event.respondWith(caches.open(CACHE).then(function (cache) {
+  if (url.pathname.slice(-'/build.json'.length) === '/build.json') event.waitUntil(removeOthers(true));
+  event.respondWith(serving().then(function (name) {
+    return caches.open(name);
+  }).then(function (cache) {
     return cache.match(request, { ignoreSearch: true }).then(function (hit) {
       return hit || fetch(request);
     });

@@ -58,3 +58,62 @@ test('another frame size keeps its own aspect', async () => {
   png.decode(await game.capture('tall'));
   await context.close();
 });
+
+// Held as a phone is: sideways, a picture asks to turn it (no text); upright, the game; a
+// window with a mouse is never asked. Pinching does not zoom the page.
+const HELD = [
+  { name: 'a phone held sideways', viewport: { width: 844, height: 390 }, mobile: true, turn: true },
+  { name: 'a phone held upright', viewport: { width: 390, height: 844 }, mobile: true, turn: false },
+  { name: 'a tablet held sideways', viewport: { width: 1180, height: 820 }, mobile: true, turn: false },
+  { name: 'a wide desktop window', viewport: { width: 1280, height: 500 }, mobile: false, turn: false },
+];
+
+for (const h of HELD) {
+  test(`${h.name}: ${h.turn ? 'the turn-the-phone picture' : 'the game'}`, async () => {
+    const context = await t.browser.newContext({ viewport: h.viewport, isMobile: h.mobile, hasTouch: h.mobile });
+    const game = await Game.open(context, t.server.url);
+    assert.strictEqual(game.failed, null);
+    const turn = await game.page.evaluate(() => {
+      const el = document.getElementById('turn');
+      const r = el.getBoundingClientRect();
+      return { shown: getComputedStyle(el).display !== 'none' && r.width > 0, text: el.textContent.trim(),
+               animated: getComputedStyle(el.querySelector('.phone')).animationName };
+    });
+    assert.strictEqual(turn.shown, h.turn);
+    assert.strictEqual(turn.text, '', 'a picture, no text');
+    assert.strictEqual(turn.animated, 'turn');
+    if (h.mobile) {
+      const cdp = await context.newCDPSession(game.page);
+      await cdp.send('Input.synthesizePinchGesture', { x: h.viewport.width / 2, y: h.viewport.height / 2, scaleFactor: 2.5, gestureSourceType: 'touch' });
+      assert.strictEqual(await game.page.evaluate(() => window.visualViewport.scale), 1, 'a pinch does not zoom the page');
+      const canvas = await game.page.evaluate(() => {
+        const s = getComputedStyle(document.getElementById('canvas'));
+        return [s.touchAction, s.userSelect || s.webkitUserSelect];
+      });
+      assert.deepStrictEqual(canvas, ['none', 'none'], 'no browser gestures or selection on the canvas');
+    }
+    await context.close();
+  });
+}
+
+test('the installed app\'s icons are the sizes they are said to be', async () => {
+  const context = await t.browser.newContext({ viewport: { width: 390, height: 844 } });
+  const page = await context.newPage();
+  await page.goto(t.server.url + '?sw=0');
+  const declared = await page.evaluate(async () => {
+    const manifest = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
+    const links = [...document.querySelectorAll('link[rel=apple-touch-icon], link[rel=icon]')].map((l) => ({ src: l.href, sizes: l.sizes.value }));
+    return { orientation: manifest.orientation, display: manifest.display,
+             icons: manifest.icons.map((i) => ({ src: new URL(i.src, location.href).href, sizes: i.sizes })).concat(links) };
+  });
+  assert.strictEqual(declared.orientation, 'portrait');
+  assert.strictEqual(declared.display, 'standalone');
+  assert.ok(declared.icons.length >= 4);
+  for (const icon of declared.icons) {
+    const res = await page.request.get(icon.src);
+    assert.strictEqual(res.status(), 200, icon.src);
+    const img = png.decode(await res.body());
+    assert.strictEqual(`${img.width}x${img.height}`, icon.sizes, icon.src);
+  }
+  await context.close();
+});

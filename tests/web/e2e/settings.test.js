@@ -1,47 +1,17 @@
-// Settings in the browser: a language picked in the chooser survives a reload (IndexedDB),
-// and a browser whose store refuses reads or writes logs it and plays on with the settings
-// in memory.
+// Settings in a browser whose store refuses reads or writes: logged, and the game plays on
+// with the settings in memory (a kept language across a reload runs in every engine, see
+// lib/engine_cases.js).
 'use strict';
 const assert = require('assert');
-const fs = require('fs');
-const os = require('os');
-const path = require('path');
 const { test } = require('node:test');
 const { siteAndBrowser } = require('../lib/setup');
 const { Game } = require('../lib/game');
-const { runNative } = require('../lib/native');
-const { assertSameScreen } = require('../lib/compare');
 
 // The title, the chooser (globe button), the Arabic row (id 2), the title again in Arabic.
 const PICK = 'wait 5.5\ntap 126 976\nwait 1.5\ntap 384 564\nwait 2\nshot picked\n';
-const TITLE = 'wait 5.5\nshot title\n';
 const ARABIC = 2;
 
 const t = siteAndBrowser();
-
-test('a reload keeps the language picked in the chooser', async () => {
-  const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'salon-lang-'));
-  const nativePick = await runNative(PICK, { dataDir });
-  const nativeTitle = runNative(TITLE, { dataDir });
-
-  const context = await t.browser.newContext({ viewport: { width: 768, height: 1024 } });
-  const game = await Game.open(context, t.server.url);
-  assert.strictEqual(await game.settingBool('IsLocalAppLanguage'), false, 'a fresh profile has no language of its own');
-  await game.runScript(PICK);
-  assertSameScreen(await game.shot('picked'), nativePick.shots.picked, 'the title after the pick');
-  assert.strictEqual(await game.settingBool('IsLocalAppLanguage'), true);
-  assert.strictEqual(await game.settingInt('MyMultiLanguageID'), ARABIC);
-  const stored = await game.settingsStored();
-  assert.strictEqual(stored.failing, false);
-
-  await game.reload();
-  assert.strictEqual(await game.settingBool('IsLocalAppLanguage'), true, 'the pick was read back after the reload');
-  assert.strictEqual(await game.settingInt('MyMultiLanguageID'), ARABIC);
-  await game.runScript(TITLE);
-  assertSameScreen(await game.shot('title'), (await nativeTitle).shots.title, 'the title after the reload');
-  assert.deepStrictEqual(game.log.errors, []);
-  await context.close();
-});
 
 // What a browser does when its store is switched off, full or broken.
 const STORES = [

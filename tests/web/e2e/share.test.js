@@ -4,7 +4,6 @@
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
-const path = require('path');
 const { test } = require('node:test');
 const png = require('../lib/png');
 const { siteAndBrowser } = require('../lib/setup');
@@ -31,6 +30,10 @@ test('the dress-up Share offers a 768 x 1024 PNG to save', async () => {
   assert.ok(detail.bytes > 10000, `a picture of ${detail.bytes} bytes`);
   assert.strictEqual(await game.page.evaluate(() => window.salonTest.shares()), 1, 'one picture offered');
   assert.ok(await game.page.isVisible('#share'), 'the page shows the picture');
+  // No share sheet for files here (Linux): Save alone.
+  const canShare = await game.page.evaluate(() => !!(navigator.canShare && navigator.share &&
+    navigator.canShare({ files: [new File(['x'], 'x.png', { type: 'image/png' })] })));
+  assert.strictEqual(await game.page.isVisible('#share-send'), canShare, 'Share shows where the system takes files');
 
   const download = game.page.waitForEvent('download');
   await game.page.click('#share-save');
@@ -39,7 +42,7 @@ test('the dress-up Share offers a 768 x 1024 PNG to save', async () => {
   const img = png.decode(bytes);
   assert.deepStrictEqual([img.width, img.height], [768, 1024]);
   const native = await nativeRun;
-  assertSameScreen(bytes, fs.readFileSync(path.join(native.dataDir, 'Image_Save.png')), 'the shared picture');
+  assertSameScreen(bytes, native.saved['Image_Save.png'], 'the shared picture');
 
   await game.page.click('#share-close');
   assert.ok(!(await game.page.isVisible('#share')), 'Close puts the picture away');

@@ -1,6 +1,8 @@
 // A static server for the built site on 127.0.0.1 (a free port unless given), with
 // per-path overrides so a test can answer a request its own way (a missing or truncated
-// data package), and a count of the bytes it sent (first-visit size).
+// data package), a script it may put first in index.html (a page's console for a driver
+// that has none, a test's changes to the browser), and a count of the bytes it sent
+// (first-visit size).
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -19,6 +21,7 @@ const TYPES = {
 async function startServer(root, { port = 0 } = {}) {
   const overrides = new Map();
   const stats = { requests: [], bytes: 0 };
+  let inject = null;
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://x');
     let rel = decodeURIComponent(url.pathname);
@@ -31,6 +34,11 @@ async function startServer(root, { port = 0 } = {}) {
     if (!file.startsWith(root + path.sep)) { res.writeHead(403); return res.end(); }
     fs.readFile(file, (err, body) => {
       if (err) { res.writeHead(404, { 'Content-Type': 'text/plain' }); return res.end('not found'); }
+      if (inject && rel === '/index.html') {
+        const html = body.toString('utf8');
+        const at = html.indexOf('<head>') + '<head>'.length;
+        body = Buffer.from(html.slice(0, at) + `<script>${inject}</script>` + html.slice(at));
+      }
       res.writeHead(200, {
         'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
         'Content-Length': body.length,
@@ -53,6 +61,8 @@ async function startServer(root, { port = 0 } = {}) {
     // fn(req, res, file, count) answers requests for `rel` ("/salon.data").
     override(rel, fn) { overrides.set(rel, fn); },
     clearOverrides() { overrides.clear(); },
+    // Script text put first in index.html's head (null: the file as it is).
+    inject(text) { inject = text; },
     async close() {
       for (const s of sockets) s.destroy();
       await new Promise((resolve) => server.close(resolve));
