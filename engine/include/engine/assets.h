@@ -29,8 +29,8 @@ bool exists(const std::string& name);
 // Whole file contents; nullopt when not found, unreadable or above 256 MiB (one log line).
 std::optional<std::string> read(const std::string& name);
 
-// Per-user writable directory: the one set, else the file store's user data folder
-// (the local store's: $XDG_DATA_HOME/<application>, else ~/.local/share/<application>).
+// Per-user writable directory: the one set, else the file store's user data folder, named
+// by the application (the local store's: $XDG_DATA_HOME/<name>, else ~/.local/share/<name>).
 // Made ready on first use after a set (the start of a run):
 // created (mode 0700, with parents) and swept of the temporaries that writers killed in
 // earlier runs left there (FileStore::sweepTemporaries).
