@@ -79,7 +79,14 @@ TEST(DataLimits, PropertyListMemoryStaysWithinAFewTimesTheText) {
     const ChildRun ok = inChild([&] { return eng::plist::parse(million, "big").has_value(); });
     EXPECT_TRUE(ok.loaded);
     EXPECT_EQ(ok.lines, 0u);
-    EXPECT_LE(ok.growthKb * 1024, static_cast<long>(3 * million.size())) << ok.growthKb << " KB";
+#if ENGINE_SANITIZE
+    // The sanitizer's allocator holds freed blocks in quarantine, so the reader's scan
+    // record, freed as values are built, still counts towards the peak there.
+    constexpr long kTimesTheText = 4;
+#else
+    constexpr long kTimesTheText = 3;
+#endif
+    EXPECT_LE(ok.growthKb * 1024, kTimesTheText * static_cast<long>(million.size())) << ok.growthKb << " KB";
 
     const std::string tooMany = repeated("<plist><array>", "<array/>", eng::plist::kMaxValues + 1, "</array></plist>");
     const ChildRun refused = inChild([&] { return eng::plist::parse(tooMany, "big").has_value(); });
