@@ -211,7 +211,8 @@ bool writeGroups(const GroupTable& table, const Manifest& manifest, const std::s
     std::map<std::string, size_t> groupOf;
     std::vector<std::vector<std::string>> members(table.groups.size());
     std::vector<std::set<std::string>> used(table.groups.size());
-    for (const auto& [name, path] : where) {
+    for (const auto& [fileName, path] : where) {
+        const std::string& name = fileName;  // a structured binding cannot be captured in C++17
         if (std::any_of(table.exclude.begin(), table.exclude.end(), [&](const std::string& p) { return matches(p, name); }))
             continue;
         bool placed = false;
