@@ -294,9 +294,19 @@ std::shared_ptr<const Face> PackSource::loadEntry(Entry& e, const FaceLoader& lo
     desc.info.index = e.face.index;
     desc.info.weight = e.face.weight;
     desc.info.slant = e.face.slant;
-    desc.coverage = e.coverage;
+    // A face is drawn with its own character map: the index's coverage only ranks.
+    desc.coverage = e.face.coverage ? nullptr : e.coverage;
     auto face = load(desc);
-    if (!face) e.failed = true;
+    if (!face) {
+        e.failed = true;
+        return nullptr;
+    }
+    if (e.coverage != face->coverage() && *e.coverage != *face->coverage()) {
+        ENG_LOGW("text: the coverage %s/%s records for %s differs from its character map; the map is used",
+                 folder_.c_str(), kPackFontIndex, e.name.c_str());
+        e.coverage = face->coverage();
+        all_.reset();
+    }
     return face;
 }
 

@@ -573,14 +573,20 @@ TEST(PackFontSource, ALayoutReadsTheIndexAndTheFacesItDrawsWithOnly) {
     struct Variant {
         const char* what;
         std::string index;
-        bool everyFace;       // every face of the pack is read (none has coverage)
+        bool everyFace;        // every face of the pack is read (none has coverage)
         std::string alsoRead;  // a face read to rank though not drawn
+        const char* logs;      // the one log line, "" for none
     };
+    const std::string asciiOnly =
+        "0:00000000" "ffffffff" "ffffffff" "7fffffff" "00000000" "00000000" "00000000" "00000000";
+    const char* const unrecorded = "records no usable coverage";
     const Variant variants[] = {
-        {"as the tool writes it", written, false, ""},
-        {"an older index", withCoverage(written, "", ""), true, ""},
-        {"a damaged field", withCoverage(written, "DejaVu Sans", "9:zz"), false, dejaVu},
-        {"a field cut short", withCoverage(written, "DejaVu Sans", "0:0000"), false, dejaVu},
+        {"as the tool writes it", written, false, "", ""},
+        {"an older index", withCoverage(written, "", ""), true, "", unrecorded},
+        {"a damaged field", withCoverage(written, "DejaVu Sans", "9:zz"), false, dejaVu, unrecorded},
+        {"a field cut short", withCoverage(written, "DejaVu Sans", "0:0000"), false, dejaVu, unrecorded},
+        // The default face's file replaced without its index: drawn with its own map.
+        {"a stale field", withCoverage(written, "Liberation Sans", asciiOnly), false, "", "differs from its character map"},
     };
     struct Text {
         std::string text;
@@ -588,7 +594,7 @@ TEST(PackFontSource, ALayoutReadsTheIndexAndTheFacesItDrawsWithOnly) {
         bool cjk;
     };
     const Text texts[] = {
-        {"עברית", "Arial", false}, {"العربية", "Arial Bold", false}, {"Tiếng Việt", "Arial", false}, {kMixed, "Arial", true}};
+        {"Français עברית", "Arial", false}, {"العربية", "Arial Bold", false}, {"Tiếng Việt", "Arial", false}, {kMixed, "Arial", true}};
     std::map<std::string, std::string> layouts;  // text + font -> the layout with recorded coverage
     for (const Variant& v : variants) {
         writeText(root + "/fonts/index.txt", v.index);
@@ -608,7 +614,10 @@ TEST(PackFontSource, ALayoutReadsTheIndexAndTheFacesItDrawsWithOnly) {
             }
             if (!v.alsoRead.empty()) expected.insert(v.alsoRead);
             EXPECT_EQ(record.seen, expected);
-            EXPECT_EQ(log.count("records no usable coverage"), v.index == written ? 0u : 1u);
+            EXPECT_EQ(log.count("coverage"), *v.logs ? 1u : 0u);
+            if (*v.logs) {
+                EXPECT_EQ(log.count(v.logs), 1u);
+            }
             const std::string key = std::string(t.font) + " " + t.text;
             if (v.index == written) layouts[key] = describe(l);
             else EXPECT_EQ(describe(l), layouts[key]) << "the same glyphs without recorded coverage";

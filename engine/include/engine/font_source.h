@@ -26,7 +26,9 @@
 //          first (bit i of word w: the character PAGE * 256 + w * 32 + i); "-" for none.
 // Lines of six or seven fields (an older index) carry no coverage; a bad coverage field
 // keeps its face. Either way the face's file is opened to read its character map when a
-// fallback is ranked, with one log line for the index.
+// fallback is ranked, with one log line for the index. A face drawn with uses its own
+// character map; when the index's coverage differs from it (a face file replaced without
+// its index), one log line, and the map is used from then on.
 // Blank lines and lines starting with '#' are skipped; a bad line is skipped with one log
 // line. The first face's family is the default: a name that matches no family or alias
 // takes the default family's face closest in style (and is not exact).
@@ -43,6 +45,7 @@
 // Single-threaded, like the rest of the text layer.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -65,6 +68,18 @@ public:
         const uint16_t s = slot_[page];
         return s != 0 && ((leaves_[s - 1u][(cp >> 6) & 3u] >> (cp & 63u)) & 1u) != 0;
     }
+    // The same characters (however the pages were added).
+    bool operator==(const CharSet& other) const {
+        const size_t pages = std::max(slot_.size(), other.slot_.size());
+        static const std::array<uint64_t, 4> kNone{};
+        for (size_t p = 0; p < pages; ++p) {
+            const auto& a = p < slot_.size() && slot_[p] ? leaves_[slot_[p] - 1u] : kNone;
+            const auto& b = p < other.slot_.size() && other.slot_[p] ? other.leaves_[other.slot_[p] - 1u] : kNone;
+            if (a != b) return false;
+        }
+        return true;
+    }
+    bool operator!=(const CharSet& other) const { return !(*this == other); }
     void add(uint32_t cp);  // code points above U+10FFFF are ignored
     // Adds the 256 characters from `page` * 256 whose bits are set (bit i of bits[i / 32]).
     void addPage(uint32_t page, const uint32_t bits[8]);
