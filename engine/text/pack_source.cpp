@@ -1,7 +1,10 @@
 // The pack's font source: the faces listed in the fonts folder's index, opened through the
-// asset lookup, coverage from each face's character map (read once, kept across
-// clearCaches()), names and fallbacks ranked as font_source.h describes.
+// asset lookup only when one is chosen to draw. Coverage comes from the index; a face the
+// index records none for (an older index, a damaged field) is opened once to read its
+// character map (kept across clearCaches()). Names and fallbacks ranked as font_source.h
+// describes.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <sstream>
@@ -18,6 +21,7 @@ namespace text {
 namespace {
 
 constexpr size_t kMaxWantedChars = 64;
+constexpr uint32_t kMaxCodepointValue = 0x10FFFF;
 constexpr int kMaxStyleValue = 1000;
 
 std::vector<std::string> split(const std::string& s, char sep) {
@@ -71,7 +75,7 @@ std::optional<PackFace> parsePackFaceLine(const std::string& line, std::string* 
     std::string text = line;
     if (!text.empty() && text.back() == '\r') text.pop_back();
     const std::vector<std::string> f = split(text, '\t');
-    if (f.size() != 6 && f.size() != 7) return fail("expected 7 tab-separated fields");
+    if (f.size() < 6 || f.size() > 8) return fail("expected 8 tab-separated fields");
     PackFace face;
     face.file = f[0];
     if (!plainFileName(face.file)) return fail("the file must be a plain file name");
@@ -81,13 +85,76 @@ std::optional<PackFace> parsePackFaceLine(const std::string& line, std::string* 
     if (face.family.empty() || hasControl(face.family) || hasControl(face.style)) return fail("bad family or style");
     if (!parseNumber(f[4], kMaxStyleValue, face.weight)) return fail("bad weight");
     if (!parseNumber(f[5], kMaxStyleValue, face.slant)) return fail("bad slant");
-    if (f.size() == 7)
+    if (f.size() >= 7)
         for (const auto& a : split(f[6], ',')) {
             const std::string alias = trim(a);
             if (hasControl(alias)) return fail("bad alias");
             if (!alias.empty()) face.aliases.push_back(alias);
         }
+    if (f.size() == 8) {
+        if (auto set = parsePackCoverageField(f[7])) {
+            face.coverage = std::make_shared<const CharSet>(std::move(*set));
+        } else {
+            face.coverageDamaged = true;
+            if (why) *why = "bad coverage";
+        }
+    }
     return face;
+}
+
+std::string packCoverageField(const CharSet& set) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (uint32_t page = 0; page <= (kMaxCodepointValue >> 8); ++page) {
+        uint32_t bits[8] = {};
+        bool any = false;
+        for (uint32_t i = 0; i < 256; ++i)
+            if (set.has(page * 256 + i)) {
+                bits[i / 32] |= 1u << (i % 32);
+                any = true;
+            }
+        if (!any) continue;
+        if (!out.empty()) out += ',';
+        char number[16];
+        std::snprintf(number, sizeof number, "%x:", page);
+        out += number;
+        for (uint32_t w : bits)
+            for (int shift = 28; shift >= 0; shift -= 4) out += kHex[(w >> shift) & 15u];
+    }
+    return out.empty() ? "-" : out;
+}
+
+std::optional<CharSet> parsePackCoverageField(const std::string& field) {
+    CharSet set;
+    if (field == "-") return set;
+    if (field.empty()) return std::nullopt;
+    auto hexDigit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    long last = -1;
+    for (const std::string& entry : split(field, ',')) {
+        const size_t colon = entry.find(':');
+        if (colon == std::string::npos || colon == 0 || colon > 4 || entry.size() != colon + 1 + 64) return std::nullopt;
+        long page = 0;
+        for (size_t i = 0; i < colon; ++i) {
+            const int d = hexDigit(entry[i]);
+            if (d < 0) return std::nullopt;
+            page = page * 16 + d;
+        }
+        if (page <= last || page > static_cast<long>(kMaxCodepointValue >> 8)) return std::nullopt;
+        last = page;
+        uint32_t bits[8] = {};
+        for (size_t i = 0; i < 64; ++i) {
+            const int d = hexDigit(entry[colon + 1 + i]);
+            if (d < 0) return std::nullopt;
+            bits[i / 8] = (bits[i / 8] << 4) | static_cast<uint32_t>(d);
+        }
+        set.addPage(static_cast<uint32_t>(page), bits);
+    }
+    return set;
 }
 
 std::string packFaceLine(const PackFace& face) {
@@ -106,6 +173,7 @@ std::string packFaceLine(const PackFace& face) {
     std::ostringstream out;
     out << face.file << '\t' << face.index << '\t' << face.family << '\t' << face.style << '\t' << face.weight
         << '\t' << face.slant << '\t' << aliases;
+    if (face.coverage) out << '\t' << packCoverageField(*face.coverage);
     return out.str();
 }
 
@@ -128,14 +196,18 @@ public:
 private:
     struct Entry {
         PackFace face;
-        std::string name;                        // asset name: folder/file
-        bool probed = false;                     // path and coverage looked up
-        std::string path;                        // real path; empty: not found or refused
+        std::string name;                         // asset name: folder/file
+        bool located = false;                     // path looked up
+        std::string path;                         // real path; empty: not found or refused
+        bool probed = false;                      // coverage known, or its reading failed
         std::shared_ptr<const CharSet> coverage;  // null: unreadable
+        bool failed = false;                      // chosen once and did not load
     };
 
     void readIndex();
-    Entry& probe(Entry& e);
+    const std::string& locate(Entry& e);
+    // The face's coverage: the index's, else read from its file (opened for that).
+    const std::shared_ptr<const CharSet>& coverageOf(Entry& e);
     std::shared_ptr<const Face> loadEntry(Entry& e, const FaceLoader& load);
     bool familyMatches(const Entry& e, const std::string& family) const;
     // The face of `family` (or an alias) closest to weight and slant; nullptr when none.
@@ -158,7 +230,7 @@ void PackSource::readIndex() {
     const auto text = assets::read(indexName);
     if (!text) return;  // logged by the lookup
     std::istringstream in(*text);
-    int number = 0;
+    int number = 0, unrecorded = 0, firstUnrecorded = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
         if (trim(line).empty() || line[0] == '#') continue;
@@ -170,32 +242,51 @@ void PackSource::readIndex() {
         }
         Entry e;
         e.name = folder_ + "/" + face->file;
+        if (face->coverage) {
+            e.coverage = face->coverage;
+            e.probed = true;
+        } else if (unrecorded++ == 0) {
+            firstUnrecorded = number;
+        }
         e.face = std::move(*face);
         faces_.push_back(std::move(e));
     }
     if (faces_.empty()) ENG_LOGE("text: %s lists no face; no text can be drawn", indexName.c_str());
+    if (unrecorded > 0)
+        ENG_LOGW("text: %s records no usable coverage for %d face(s) (first on line %d); their files are opened "
+                 "to read it",
+                 indexName.c_str(), unrecorded, firstUnrecorded);
 }
 
-PackSource::Entry& PackSource::probe(Entry& e) {
-    if (e.probed) return e;
+const std::string& PackSource::locate(Entry& e) {
+    if (!e.located) {
+        e.located = true;
+        if (auto path = assets::resolve(e.name)) e.path = *path;
+    }
+    return e.path;
+}
+
+const std::shared_ptr<const CharSet>& PackSource::coverageOf(Entry& e) {
+    if (e.probed) return e.coverage;
     e.probed = true;
-    if (auto path = assets::resolve(e.name)) e.path = *path;
-    if (e.path.empty()) return e;
+    if (locate(e).empty()) return e.coverage;
     const auto& ft = FontCache::instance().ft();
     FT_Face face = nullptr;
     if (!ft || !ft->lib ||
         FT_New_Face(ft->lib, e.path.c_str(), static_cast<FT_Long>(e.face.index), &face) != 0) {
         ENG_LOGW("text: %s (face %d) is not a usable font", e.name.c_str(), e.face.index);
-        return e;
+        return e.coverage;
     }
     e.coverage = std::make_shared<const CharSet>(charSetOf(face));
     FT_Done_Face(face);
-    return e;
+    return e.coverage;
 }
 
 std::shared_ptr<const Face> PackSource::loadEntry(Entry& e, const FaceLoader& load) {
-    probe(e);
-    if (e.path.empty() || !e.coverage) return nullptr;
+    if (e.failed || !coverageOf(e) || locate(e).empty()) {
+        e.failed = true;
+        return nullptr;
+    }
     FaceDesc desc;
     desc.info.family = e.face.family;
     desc.info.style = e.face.style;
@@ -203,8 +294,20 @@ std::shared_ptr<const Face> PackSource::loadEntry(Entry& e, const FaceLoader& lo
     desc.info.index = e.face.index;
     desc.info.weight = e.face.weight;
     desc.info.slant = e.face.slant;
-    desc.coverage = e.coverage;
-    return load(desc);
+    // A face is drawn with its own character map: the index's coverage only ranks.
+    desc.coverage = e.face.coverage ? nullptr : e.coverage;
+    auto face = load(desc);
+    if (!face) {
+        e.failed = true;
+        return nullptr;
+    }
+    if (e.coverage != face->coverage() && *e.coverage != *face->coverage()) {
+        ENG_LOGW("text: the coverage %s/%s records for %s differs from its character map; the map is used",
+                 folder_.c_str(), kPackFontIndex, e.name.c_str());
+        e.coverage = face->coverage();
+        all_.reset();
+    }
+    return face;
 }
 
 bool PackSource::familyMatches(const Entry& e, const std::string& family) const {
@@ -265,7 +368,7 @@ bool PackSource::anyFaceHas(uint32_t cp) {
     if (!all_) {
         all_ = std::make_unique<CharSet>();
         for (auto& e : faces_)
-            if (probe(e).coverage) all_->merge(*e.coverage);
+            if (coverageOf(e)) all_->merge(*e.coverage);
     }
     return all_->has(cp);
 }
@@ -280,22 +383,25 @@ std::shared_ptr<const Face> PackSource::fallback(const FallbackRequest& r, const
             return std::tie(missing, family, slant, weight) < std::tie(o.missing, o.family, o.slant, o.weight);
         }
     };
-    Entry* best = nullptr;
-    Rank bestRank{};
-    for (auto& e : faces_) {
-        if (!probe(e).coverage || !e.coverage->has(r.cp)) continue;
+    // Ranked from the coverage alone; the best face is opened, and when it does not load
+    // the next one is.
+    std::vector<std::pair<Rank, size_t>> ranked;
+    for (size_t k = 0; k < faces_.size(); ++k) {
+        Entry& e = faces_[k];
+        if (e.failed || !coverageOf(e) || !e.coverage->has(r.cp)) continue;
         Rank rank{0, 3, e.face.slant == r.primary.slant ? 0 : 1, std::abs(e.face.weight - r.primary.weight)};
         for (size_t i = 0; i < wanted; ++i)
             if (!e.coverage->has(r.wanted[i])) ++rank.missing;
         if (familyMatches(e, r.primary.family)) rank.family = 0;
         else if (!r.preferred.empty() && familyMatches(e, r.preferred)) rank.family = 1;
         else if (familyMatches(e, "Noto Sans")) rank.family = 2;
-        if (!best || rank < bestRank) {
-            best = &e;
-            bestRank = rank;
-        }
+        ranked.emplace_back(rank, k);
     }
-    return best ? loadEntry(*best, load) : nullptr;
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [rank, k] : ranked)
+        if (auto face = loadEntry(faces_[k], load)) return face;
+    return nullptr;
 }
 
 }  // namespace

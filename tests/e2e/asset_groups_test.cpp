@@ -304,7 +304,9 @@ TEST(AssetGroupsFile, SizesMatchThePackAndEachFileIsInOneGroup) {
 
 // The title drawn as labels reads the font index and the faces the font tool listed for its
 // language, no other face (the browser's fonts folder, which scripts/web makes with the
-// font tool, in build-web/fonts beside the checkout's build).
+// font tool, in build-web/fonts beside the checkout's build): also where a script of its
+// own is drawn with a fallback face, which the engine ranks from the coverage the index
+// records without opening the others.
 TEST(AssetGroupsFonts, TheTitleInLabelsReadsOnlyItsLanguagesFaces) {
     const std::string root = std::filesystem::path(salon::testing::assetSourceDir()).parent_path().string() +
                              "/build-web/fonts";
@@ -318,8 +320,11 @@ TEST(AssetGroupsFonts, TheTitleInLabelsReadsOnlyItsLanguagesFaces) {
         std::istringstream fields(line.substr(line.find('\t') + 1));
         for (std::string f; std::getline(fields, f, ',');) faces[std::stoi(line)].insert("fonts/" + f);
     }
-    // Latin and Greek titles (one face), each with the language number the game gives it.
-    for (const auto& [lang, id] : std::vector<std::pair<std::string, int>>{{"pt", 38}, {"el", 11}, {"sv", 46}}) {
+    // Latin and Greek titles (one face) and Bengali, Thai and Hebrew ones (the default face
+    // and the script's), each with the language number the game gives it.
+    const std::vector<std::pair<std::string, int>> languages = {{"pt", 38}, {"el", 11}, {"sv", 46},
+                                                                {"bn", 5},  {"th", 49}, {"he", 20}};
+    for (const auto& [lang, id] : languages) {
         SCOPED_TRACE(lang);
         std::set<std::string> read;
         for (const Read& r : playVisit(lang, root))
@@ -329,6 +334,9 @@ TEST(AssetGroupsFonts, TheTitleInLabelsReadsOnlyItsLanguagesFaces) {
         EXPECT_TRUE(read.count("fonts/index.txt")) << "the title drew no label";
         for (const std::string& f : read) EXPECT_TRUE(allowed.count(f)) << f << " is read but not listed for " << lang;
         EXPECT_GE(read.size(), 2u) << "no face was read";
+        if (lang == "bn" || lang == "th" || lang == "he") {
+            EXPECT_EQ(read, allowed) << "the script's face is drawn";
+        }
     }
 }
 

@@ -3,10 +3,12 @@
 // equal to the fontconfig source's, and the pack the tool makes from the game's strings.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -15,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets.h"
+#include "engine/file_store.h"
 #include "engine/font_source.h"
 #include "engine/log.h"
+#include "engine/plist.h"
 #include "engine/text.h"
 #if ENGINE_HAVE_FONTCONFIG
 #include "fontpack.h"
@@ -71,6 +75,58 @@ TextStyle style(const std::string& font, float size = 30) {
     s.size = size;
     return s;
 }
+
+// The local store, noting every file under `root` that is looked at, located or read (as a
+// name relative to the root), for one scope.
+class RecordingStore final : public eng::FileStore {
+public:
+    RecordingStore(std::string root, std::set<std::string>& seen)
+        : inner_(eng::localFileStore("")), root_(std::move(root)), seen_(seen) {}
+
+    Info stat(const std::string& path) override {
+        Info i = inner_->stat(path);
+        if (i.kind == Info::Kind::File) note(path);
+        return i;
+    }
+    std::optional<std::string> realPath(const std::string& path) override {
+        auto p = inner_->realPath(path);
+        if (p && inner_->stat(*p).kind == Info::Kind::File) note(*p);
+        return p;
+    }
+    std::optional<std::string> read(const std::string& path, size_t maxBytes, std::string* error) override {
+        auto bytes = inner_->read(path, maxBytes, error);
+        if (bytes) note(path);
+        return bytes;
+    }
+    bool writeAtomic(const std::string& path, const void* bytes, size_t size, std::string* error) override {
+        return inner_->writeAtomic(path, bytes, size, error);
+    }
+    bool makeDirs(const std::string& dir) override { return inner_->makeDirs(dir); }
+    bool remove(const std::string& path) override { return inner_->remove(path); }
+    bool rename(const std::string& from, const std::string& to) override { return inner_->rename(from, to); }
+    std::vector<std::string> list(const std::string& dir) override { return inner_->list(dir); }
+    std::string userDataDir() override { return ""; }
+    std::string userCacheDir() override { return ""; }
+
+private:
+    void note(const std::string& path) {
+        if (path.size() > root_.size() && path.compare(0, root_.size(), root_) == 0 && path[root_.size()] == '/')
+            seen_.insert(path.substr(root_.size() + 1));
+    }
+    std::unique_ptr<eng::FileStore> inner_;
+    std::string root_;
+    std::set<std::string>& seen_;
+};
+
+// Installs a recording store for one scope (the default store after).
+class Record {
+public:
+    explicit Record(const std::string& root) { eng::setFileStore(std::make_unique<RecordingStore>(root, seen)); }
+    ~Record() { eng::setFileStore(nullptr); }
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+    std::set<std::string> seen;
+};
 
 }  // namespace
 
@@ -128,10 +184,54 @@ TEST(PackFontIndex, LinesReadBackAsWrittenAndBadOnesAreRefused) {
     EXPECT_EQ(back->aliases, face.aliases);
     EXPECT_TRUE(parsePackFaceLine("a.ttf\t65537\tF\tBold Italic\t200\t100\t", &why)) << "no aliases, an instance";
     EXPECT_TRUE(parsePackFaceLine("a.ttf\t0\tF\tRegular\t80\t0", &why)) << "six fields";
+    EXPECT_FALSE(back->coverage) << "no coverage given, none written";
+
+    // With coverage: the same characters back, in a line of eight fields.
+    CharSet chars;
+    for (uint32_t cp : {0x20u, 0x41u, 0x7Eu, 0x995u, 0x9CDu, 0xE01u, 0x1F600u, 0x10FFFFu}) chars.add(cp);
+    face.coverage = std::make_shared<const CharSet>(chars);
+    const std::string withCoverage = packFaceLine(face);
+    EXPECT_EQ(std::count(withCoverage.begin(), withCoverage.end(), '\t'), 7) << withCoverage;
+    const auto covered = parsePackFaceLine(withCoverage, &why);
+    ASSERT_TRUE(covered && covered->coverage) << why;
+    EXPECT_FALSE(covered->coverageDamaged);
+    for (uint32_t cp = 0; cp <= 0x10FFFF; ++cp)
+        if (covered->coverage->has(cp) != chars.has(cp)) ADD_FAILURE() << std::hex << "U+" << cp;
+    const auto none = parsePackFaceLine("a.ttf\t0\tF\tRegular\t80\t0\t\t-", &why);
+    ASSERT_TRUE(none && none->coverage) << "\"-\": a face with no characters";
+    EXPECT_FALSE(none->coverage->has(0x41));
+    EXPECT_EQ(packCoverageField(CharSet()), "-");
+    const std::string page0 = "0:00000000" "ffffffff" "ffffffff" "7fffffff" "00000000" "00000000" "00000000" "00000000";
+    const auto ascii = parsePackCoverageField(page0);
+    ASSERT_TRUE(ascii);
+    EXPECT_TRUE(ascii->has(0x20) && ascii->has(0x7E) && !ascii->has(0x1F) && !ascii->has(0x7F));
+
+    // A damaged coverage field keeps the face, without coverage.
+    const std::string zeros(64, '0');
+    const std::string badCoverage[] = {
+        "",                                       // empty
+        "0:" + zeros.substr(1),                   // 63 digits
+        "0:" + zeros + "0",                       // 65
+        "0" + zeros,                              // no colon
+        ":" + zeros,                              // no page
+        "g:" + zeros,                             // not hex
+        "0:" + zeros.substr(1) + "x",
+        "9:" + zeros + ",9:" + zeros,             // a page twice
+        "9:" + zeros + ",8:" + zeros,             // out of order
+        "1100:" + zeros,                          // past U+10FFFF
+        "0:" + zeros + ",",                       // an empty entry
+    };
+    for (const std::string& field : badCoverage) {
+        EXPECT_FALSE(parsePackCoverageField(field)) << field;
+        const auto kept = parsePackFaceLine("a.ttf\t0\tF\tRegular\t80\t0\tArial\t" + field, &why);
+        ASSERT_TRUE(kept) << field;
+        EXPECT_TRUE(kept->coverageDamaged && !kept->coverage) << field;
+        EXPECT_EQ(kept->aliases, std::vector<std::string>{"Arial"});
+    }
 
     const char* const bad[] = {
         "a.ttf\t0\tF\tRegular\t80",               // too few fields
-        "a.ttf\t0\tF\tRegular\t80\t0\tA\textra",  // too many
+        "a.ttf\t0\tF\tRegular\t80\t0\tA\t-\textra",  // too many
         "../a.ttf\t0\tF\tRegular\t80\t0\t",       // a folder part
         "sub/a.ttf\t0\tF\tRegular\t80\t0\t",
         "..\t0\tF\tRegular\t80\t0\t",
@@ -410,6 +510,141 @@ TEST(PackFontSource, AFaceThatLeavesTheRootsIsRefused) {
     EXPECT_EQ(faceInfo(*m.face).file, dir.path() + "/fonts/copied.ttf");
 }
 
+namespace {
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The index with the coverage field taken off every line (`only` empty) or replaced by
+// `field` on the lines of the family `only`.
+std::string withCoverage(const std::string& index, const std::string& only, const std::string& field) {
+    std::istringstream in(index);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        const size_t last = line.rfind('\t');
+        const auto face = line.empty() || line[0] == '#' ? std::nullopt : parsePackFaceLine(line, nullptr);
+        if (face && face->coverage && (only.empty() || face->family == only))
+            line = only.empty() ? line.substr(0, last) : line.substr(0, last + 1) + field;
+        out += line + "\n";
+    }
+    return out;
+}
+
+// The pack files a layout draws with, as names under `root`, and the index.
+std::set<std::string> drawnWith(const TextLayout& l, const std::string& root) {
+    std::set<std::string> files = {"fonts/index.txt"};
+    for (const auto& f : l.faces) {
+        const std::string& file = faceInfo(*f).file;
+        if (file.rfind(root + "/", 0) == 0) files.insert(file.substr(root.size() + 1));
+        else ADD_FAILURE() << file << " is not in " << root;
+    }
+    return files;
+}
+
+std::set<std::string> faceFilesIn(const std::string& root) {
+    std::set<std::string> files;
+    for (const auto& e : fs::directory_iterator(root + "/fonts"))
+        if (e.path().filename() != "index.txt" && e.path().filename().string()[0] != '.')
+            files.insert("fonts/" + e.path().filename().string());
+    return files;
+}
+
+}  // namespace
+
+// Fallbacks are ranked from the coverage the index records: a layout opens the index and
+// the faces it draws with, no other. Without a face's coverage (an older index, a damaged
+// field) that face is opened to rank, with one log line, and the layout is the same.
+TEST(PackFontSource, ALayoutReadsTheIndexAndTheFacesItDrawsWithOnly) {
+    NEED_FIXTURE();
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    fs::copy(fixture().dir.path() + "/fonts", dir.path() + "/fonts");
+    const std::string root = dir.path();
+    const std::string written = readText(root + "/fonts/index.txt");
+    ASSERT_NE(written.find("\tDejaVu Sans\t"), std::string::npos);
+    std::string dejaVu;
+    for (const auto& f : faceFilesIn(root))
+        if (f.find("DejaVu") != std::string::npos) dejaVu = f;
+    ASSERT_FALSE(dejaVu.empty());
+    struct Variant {
+        const char* what;
+        std::string index;
+        bool everyFace;        // every face of the pack is read (none has coverage)
+        std::string alsoRead;  // a face read to rank though not drawn
+        const char* logs;      // the one log line, "" for none
+    };
+    const std::string asciiOnly =
+        "0:00000000" "ffffffff" "ffffffff" "7fffffff" "00000000" "00000000" "00000000" "00000000";
+    const char* const unrecorded = "records no usable coverage";
+    const Variant variants[] = {
+        {"as the tool writes it", written, false, "", ""},
+        {"an older index", withCoverage(written, "", ""), true, "", unrecorded},
+        {"a damaged field", withCoverage(written, "DejaVu Sans", "9:zz"), false, dejaVu, unrecorded},
+        {"a field cut short", withCoverage(written, "DejaVu Sans", "0:0000"), false, dejaVu, unrecorded},
+        // The default face's file replaced without its index: drawn with its own map.
+        {"a stale field", withCoverage(written, "Liberation Sans", asciiOnly), false, "", "differs from its character map"},
+    };
+    struct Text {
+        std::string text;
+        const char* font;
+        bool cjk;
+    };
+    const Text texts[] = {
+        {"Français עברית", "Arial", false}, {"العربية", "Arial Bold", false}, {"Tiếng Việt", "Arial", false}, {kMixed, "Arial", true}};
+    std::map<std::string, std::string> layouts;  // text + font -> the layout with recorded coverage
+    for (const Variant& v : variants) {
+        writeText(root + "/fonts/index.txt", v.index);
+        for (const Text& t : texts) {
+            if (t.cjk && !fixture().cjk) continue;
+            SCOPED_TRACE(std::string(v.what) + ": " + t.font + " " + t.text);
+            eng::LogCapture log;
+            Record record(root);
+            UseSource use(packFontSource(), {root});
+            const TextLayout l = layout(t.text, style(t.font));
+            EXPECT_EQ(l.missing, 0);
+            ASSERT_GE(l.faces.size(), 2u) << "a fallback was drawn with";
+            std::set<std::string> expected = drawnWith(l, root);
+            if (v.everyFace) {
+                const auto all = faceFilesIn(root);
+                expected.insert(all.begin(), all.end());
+            }
+            if (!v.alsoRead.empty()) expected.insert(v.alsoRead);
+            EXPECT_EQ(record.seen, expected);
+            EXPECT_EQ(log.count("coverage"), *v.logs ? 1u : 0u);
+            if (*v.logs) {
+                EXPECT_EQ(log.count(v.logs), 1u);
+            }
+            const std::string key = std::string(t.font) + " " + t.text;
+            if (v.index == written) layouts[key] = describe(l);
+            else EXPECT_EQ(describe(l), layouts[key]) << "the same glyphs without recorded coverage";
+        }
+    }
+}
+
+// A face the index names whose file is gone is passed over for the next best one.
+TEST(PackFontSource, AChosenFaceThatDoesNotLoadGivesWayToTheNext) {
+    NEED_FIXTURE();
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    fs::copy(fixture().dir.path() + "/fonts", dir.path() + "/fonts");
+    std::string hebrew;
+    for (const auto& f : faceFilesIn(dir.path()))
+        if (f.find("Hebrew-Regular") != std::string::npos) hebrew = f;
+    ASSERT_FALSE(hebrew.empty());
+    fs::remove(dir.path() + "/" + hebrew);
+    eng::LogCapture log;
+    UseSource use(packFontSource(), {dir.path()});
+    const TextLayout l = layout("עברית", style("Arial"));
+    EXPECT_EQ(l.missing, 0);
+    ASSERT_EQ(l.faces.size(), 2u);
+    EXPECT_EQ(faceInfo(*l.faces[1]).family, "Noto Sans Hebrew") << "the bold face of the script's family";
+    EXPECT_EQ(faceInfo(*l.faces[1]).style, "Bold");
+}
+
 // --- the pack the tool makes from the game's strings -------------------------------------
 
 TEST(FontPackTool, EveryGameStringLaysOutAsWithFontconfig) {
@@ -452,11 +687,71 @@ TEST(FontPackTool, EveryGameStringLaysOutAsWithFontconfig) {
         UseSource use(fontconfigFontSource(), {});
         for (const auto& item : items) native.push_back(describe(layout(item.text, style(item.font, 30))));
     }
-    UseSource use(packFontSource(), {out.path()});
-    for (size_t i = 0; i < items.size(); ++i) {
-        const TextLayout l = layout(items[i].text, style(items[i].font, 30));
-        EXPECT_EQ(l.missing, 0) << items[i].where << " " << items[i].text;
-        EXPECT_EQ(describe(l), native[i]) << items[i].where << " " << items[i].text;
+    {
+        UseSource use(packFontSource(), {out.path()});
+        for (size_t i = 0; i < items.size(); ++i) {
+            const TextLayout l = layout(items[i].text, style(items[i].font, 30));
+            EXPECT_EQ(l.missing, 0) << items[i].where << " " << items[i].text;
+            EXPECT_EQ(describe(l), native[i]) << items[i].where << " " << items[i].text;
+        }
+    }
+
+    // Each language's title, laid out afresh, reads the index and the faces it draws with
+    // only; with the coverage taken off the index (as an older one), every face is opened.
+    // SALON_FONT_READ_REPORT=1 prints the bytes of faces read per language, both ways.
+    std::vector<std::string> codes;
+    for (const auto& item : items)
+        if (item.where == "LanguageName.plist LanguageCode") codes.push_back(item.text);
+    const auto titleWords = eng::plist::parseDict(readText(assetsDir + "/MultiLanguage.plist"), "MultiLanguage.plist");
+    ASSERT_TRUE(titleWords);
+    std::map<size_t, std::vector<std::string>> words;  // language number -> the title's words
+    for (const auto& [key, value] : titleWords->entries()) {
+        ASSERT_TRUE(value.isArray()) << key;
+        for (size_t id = 0; id < value.asArray().size(); ++id)
+            if (value.asArray()[id].isString()) words[id].push_back(value.asArray()[id].asString());
+    }
+    ASSERT_EQ(words.size(), codes.size());
+    auto bytesOf = [&](const std::set<std::string>& files) {
+        uint64_t total = 0;
+        for (const auto& f : files)
+            if (f != "fonts/index.txt") total += fs::file_size(out.path() + "/" + f);
+        return total;
+    };
+    const std::string indexText = readText(out.path() + "/fonts/index.txt");
+    const size_t faceFiles = faceFilesIn(out.path()).size();
+    std::map<size_t, std::pair<uint64_t, uint64_t>> bytes;  // language -> (with coverage, without)
+    std::map<size_t, size_t> drawnCount;
+    for (const bool recorded : {true, false}) {
+        writeText(out.path() + "/fonts/index.txt", recorded ? indexText : withCoverage(indexText, "", ""));
+        for (const auto& [id, list] : words) {
+            SCOPED_TRACE(codes[id] + (recorded ? "" : ", an older index"));
+            eng::LogCapture log;
+            Record record(out.path());
+            UseSource use(packFontSource(), {out.path()});
+            std::set<std::string> drawn;
+            for (const std::string& w : list) {
+                const auto files = drawnWith(layout(w, style("Arial", 30)), out.path());
+                drawn.insert(files.begin(), files.end());
+            }
+            EXPECT_EQ(log.count("records no usable coverage"), recorded ? 0u : 1u);
+            if (recorded) {
+                EXPECT_EQ(record.seen, drawn);
+                bytes[id].first = bytesOf(record.seen);
+                drawnCount[id] = drawn.size() - 1;
+            } else {
+                EXPECT_TRUE(std::includes(record.seen.begin(), record.seen.end(), drawn.begin(), drawn.end()));
+                bytes[id].second = bytesOf(record.seen);
+                if (drawn.size() > 2) {
+                    EXPECT_EQ(record.seen.size(), faceFiles + 1) << "a fallback opened every face";
+                }
+            }
+        }
+    }
+    if (std::getenv("SALON_FONT_READ_REPORT")) {
+        std::printf("language  faces drawn  bytes read (older index)  bytes read (coverage recorded)\n");
+        for (const auto& [id, b] : bytes)
+            std::printf("%-8s  %11zu  %24llu  %30llu\n", codes[id].c_str(), drawnCount[id],
+                        static_cast<unsigned long long>(b.second), static_cast<unsigned long long>(b.first));
     }
 }
 

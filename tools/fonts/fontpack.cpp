@@ -24,6 +24,7 @@
 #include "engine/plist.h"
 #include "../assetgen/spawn.h"
 #include "../assetgen/util.h"
+#include "text/fonts.h"
 #include "text/utf8.h"
 
 namespace fontpack {
@@ -80,6 +81,21 @@ std::optional<FaceFacts> factsOf(const eng::text::FaceInfo& info) {
     }
     FT_Done_FreeType(lib);
     return facts;
+}
+
+// The characters of the written face's character map, as the engine reads them when it
+// opens the face (recorded in the index, so fallbacks are ranked without opening faces).
+std::optional<eng::text::CharSet> coverageOf(const std::string& path, int index) {
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) return std::nullopt;
+    std::optional<eng::text::CharSet> set;
+    FT_Face face = nullptr;
+    if (FT_New_Face(lib, path.c_str(), index, &face) == 0) {
+        set = eng::text::detail::charSetOf(face);
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
+    return set;
 }
 
 std::string hex(uint32_t cp) {
@@ -350,7 +366,8 @@ bool writePack(const std::vector<UsedFace>& faces, const Options& options, std::
             return false;
         }
 
-    std::string index = "# The faces the game's strings are drawn with: made by tools/fonts/fontpack.\n";
+    std::string index = "# The faces the game's strings are drawn with, each with its characters: made by "
+                        "tools/fonts/fontpack.\n";
     for (size_t i = 0; i < faces.size(); ++i) {
         const UsedFace& face = faces[i];
         Written& w = written[i];
@@ -364,6 +381,12 @@ bool writePack(const std::vector<UsedFace>& faces, const Options& options, std::
         line.weight = face.info.weight;
         line.slant = face.info.slant;
         line.aliases = face.aliases;
+        auto coverage = coverageOf(dir + "/" + w.file, line.index);
+        if (!coverage) {
+            *err = "FreeType does not open the written face " + dir + "/" + w.file;
+            return false;
+        }
+        line.coverage = std::make_shared<const eng::text::CharSet>(std::move(*coverage));
         const std::string text = eng::text::packFaceLine(line);
         if (text.empty()) {
             *err = "the names of " + w.source + " cannot be written in the index";

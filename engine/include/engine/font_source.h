@@ -7,10 +7,11 @@
 // - fontconfig: the installed fonts (built where fontconfig exists; the default there).
 // - the pack: the faces listed in "fonts/index.txt" of the asset roots (the default where
 //   fontconfig is not built), read through eng::assets: names checked, never outside the
-//   roots. Character coverage comes from each face's character map.
+//   roots. Character coverage comes from the index, so that fallbacks are ranked without
+//   reading a face's file: a face file is opened only when it is chosen to draw.
 //
-// The pack's index is UTF-8 text, one face per line, seven fields separated by tabs:
-//   file  index  family  style  weight  slant  aliases
+// The pack's index is UTF-8 text, one face per line, eight fields separated by tabs:
+//   file  index  family  style  weight  slant  aliases  coverage
 // file     a file name inside the fonts folder (no folders, no "..")
 // index    the face in the file: a collection's face number; bits 16 and up name a
 //          variable font's named instance (1-based), as fontconfig numbers them
@@ -18,6 +19,16 @@
 // weight   fontconfig's scale (thin 0, light 50, regular 80, medium 100, bold 200, black 210)
 // slant    fontconfig's scale (roman 0, italic 100, oblique 110)
 // aliases  families the face stands in for, comma-separated ("Arial"); may be empty
+// coverage the characters of the face's character map as 256-character pages, comma-
+//          separated, pages ascending: PAGE ":" BITS, PAGE the page number in hex (the
+//          page of U+0980 is "9"), BITS 64 hex digits, eight 32-bit words of the page's
+//          bitmap, the word of its first 32 characters first, each most significant digit
+//          first (bit i of word w: the character PAGE * 256 + w * 32 + i); "-" for none.
+// Lines of six or seven fields (an older index) carry no coverage; a bad coverage field
+// keeps its face. Either way the face's file is opened to read its character map when a
+// fallback is ranked, with one log line for the index. A face drawn with uses its own
+// character map; when the index's coverage differs from it (a face file replaced without
+// its index), one log line, and the map is used from then on.
 // Blank lines and lines starting with '#' are skipped; a bad line is skipped with one log
 // line. The first face's family is the default: a name that matches no family or alias
 // takes the default family's face closest in style (and is not exact).
@@ -34,6 +45,7 @@
 // Single-threaded, like the rest of the text layer.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -56,6 +68,18 @@ public:
         const uint16_t s = slot_[page];
         return s != 0 && ((leaves_[s - 1u][(cp >> 6) & 3u] >> (cp & 63u)) & 1u) != 0;
     }
+    // The same characters (however the pages were added).
+    bool operator==(const CharSet& other) const {
+        const size_t pages = std::max(slot_.size(), other.slot_.size());
+        static const std::array<uint64_t, 4> kNone{};
+        for (size_t p = 0; p < pages; ++p) {
+            const auto& a = p < slot_.size() && slot_[p] ? leaves_[slot_[p] - 1u] : kNone;
+            const auto& b = p < other.slot_.size() && other.slot_[p] ? other.leaves_[other.slot_[p] - 1u] : kNone;
+            if (a != b) return false;
+        }
+        return true;
+    }
+    bool operator!=(const CharSet& other) const { return !(*this == other); }
     void add(uint32_t cp);  // code points above U+10FFFF are ignored
     // Adds the 256 characters from `page` * 256 whose bits are set (bit i of bits[i / 32]).
     void addPage(uint32_t page, const uint32_t bits[8]);
@@ -122,13 +146,23 @@ struct PackFace {
     int weight = 80;
     int slant = 0;
     std::vector<std::string> aliases;
+    // The face's characters as the index records them; null: not recorded.
+    std::shared_ptr<const CharSet> coverage;
+    bool coverageDamaged = false;  // the line had a coverage field that does not parse
 };
 constexpr const char* kPackFontIndex = "index.txt";
-// Parses one line that is not blank or a comment; nullopt with the reason in `why`.
+// Parses one line that is not blank or a comment; nullopt with the reason in `why`. A
+// line whose coverage field is bad is kept with coverageDamaged set (and the reason in
+// `why`).
 std::optional<PackFace> parsePackFaceLine(const std::string& line, std::string* why);
-// The line for `face` (no newline); parsePackFaceLine reads it back equal. Empty when a
-// field cannot be written (a tab, newline or, in a family or alias, a comma).
+// The line for `face` (no newline), with its coverage when it has one; parsePackFaceLine
+// reads it back equal. Empty when a field cannot be written (a tab, newline or, in a
+// family or alias, a comma).
 std::string packFaceLine(const PackFace& face);
+// The coverage field for `set` (see the top of this file), and the set it names (nullopt
+// when the field is malformed).
+std::string packCoverageField(const CharSet& set);
+std::optional<CharSet> parsePackCoverageField(const std::string& field);
 
 }  // namespace text
 }  // namespace eng
