@@ -308,11 +308,22 @@ TEST(AssetGroupsFile, SizesMatchThePackAndEachFileIsInOneGroup) {
 // own is drawn with a fallback face, which the engine ranks from the coverage the index
 // records without opening the others.
 TEST(AssetGroupsFonts, TheTitleInLabelsReadsOnlyItsLanguagesFaces) {
-    const std::string root = std::filesystem::path(salon::testing::assetSourceDir()).parent_path().string() +
-                             "/build-web/fonts";
+    // The browser's fonts folder, made here by the font tool as scripts/web makes it.
+    char tmpl[] = "/tmp/asset-groups-fonts-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string root = tmpl;
+    struct RemoveDir {
+        std::string path;
+        ~RemoveDir() { std::filesystem::remove_all(path); }
+    } removeRoot{root};
+    const std::string source = salon::testing::assetSourceDir();
+    const std::string cmd = std::string("'") + SALON_BINARY_DIR + "/tools/fonts/fontpack' --plan '" + source +
+                            "/../tools/fonts/strings.txt' --assets '" + source + "' --out '" + root +
+                            "' --title-words MultiLanguage.plist >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     const std::string list = readText(root + "/title-faces.txt");
-    if (list.empty() || !std::filesystem::exists(root + "/fonts/index.txt"))
-        GTEST_SKIP() << "no fonts folder in " << root << " (scripts/web --build-only makes it)";
+    ASSERT_FALSE(list.empty()) << "the font tool wrote no title-faces.txt";
+    ASSERT_TRUE(std::filesystem::exists(root + "/fonts/index.txt"));
     std::map<int, std::set<std::string>> faces;  // language number -> fonts/...
     std::istringstream in(list);
     for (std::string line; std::getline(in, line);) {
