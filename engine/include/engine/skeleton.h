@@ -17,8 +17,8 @@
 // the three spellings, Bezier segments sampled at ten steps of their parameter and read
 // piecewise linearly, as the format's editors play them. Not supported (skipped, listed
 // in one log line per file): mixing between animations (a new animation on a track takes
-// over at once). Two-colour tint is read and posed (SlotPose::dark) but drawn with the
-// light colour alone until the renderer has a two-colour shader.
+// over at once). Slots with two-colour tint (SlotPose::dark) draw through the renderer's
+// two-colour shader while their dark colour is not black.
 //
 // Faults in a file (a bone without a name, a mesh naming a missing bone, ...) are logged
 // one line per kind per file per run (engine/log_quote.h), with a count.
@@ -803,6 +803,7 @@ private:
     EventListener listener_;
     std::vector<SkeletonEvent> pending_;
     std::vector<Quad> scratch_;
+    std::vector<TintQuad> tintScratch_;  // the open run's two-colour quads
     mutable std::vector<Vec2> positions_, clipPolygon_;
     std::vector<TriangleClipper::Point> clipped_;
     TriangleClipper clipper_;
