@@ -193,8 +193,24 @@ bool SkeletonNode::setAnimation(int track, const std::string& name, bool loop) {
         ENG_LOGW("skeleton: no animation named '%s'", name.c_str());
         return false;
     }
+    const auto it = tracks_.find(track);
+    const bool same = it != tracks_.end() && it->second.anim == anim && it->second.time == 0;
     tracks_[track] = Track{anim, loop, 0};
+    if (!same) skeleton_->resetPhysics();
     // Show the start of the animation at once, before the first update.
+    applyTracks();
+    return true;
+}
+
+bool SkeletonNode::setTrackTime(int track, double seconds) {
+    const auto it = tracks_.find(track);
+    if (it == tracks_.end() || !std::isfinite(seconds)) return false;
+    Track& t = it->second;
+    if (!t.loop) seconds = std::clamp(seconds, 0.0, double(t.anim->duration));
+    if (seconds == t.time) return true;
+    t.time = seconds;
+    t.started = true;  // the keys skipped over do not fire
+    skeleton_->resetPhysics();
     applyTracks();
     return true;
 }
@@ -282,6 +298,19 @@ void SkeletonNode::update(float dt) {
         collectEvents(entry.first, t, from, t.time);
         t.started = true;
     }
+    // The node's own motion: carried, the physics follow it; teleported, they restart.
+    const Affine toWorld = nodeToWorldTransform();
+    const Vec2 origin{toWorld.tx, toWorld.ty};
+    if (lastOrigin_) {
+        const float dx = origin.x - lastOrigin_->x, dy = origin.y - lastOrigin_->y;
+        if (std::hypot(dx, dy) > kPhysicsJump) {
+            skeleton_->resetPhysics();
+        } else if (dx != 0 || dy != 0) {
+            const Affine toNode = toWorld.inverse();  // its linear part maps the motion
+            skeleton_->translatePhysics(toNode.a * dx + toNode.c * dy, toNode.b * dx + toNode.d * dy);
+        }
+    }
+    lastOrigin_ = origin;
     if (step > 0) skeleton_->advancePhysics(float(step));
     applyTracks();
     if (pending_.empty() || !listener_) return;
