@@ -299,6 +299,18 @@ void SkeletonNode::update(float dt) {
         t.started = true;
     }
     // The node's own motion: carried, the physics follow it; teleported, they restart.
+    if (!data_->physicsConstraints().empty()) trackOrigin();
+    if (step > 0) skeleton_->advancePhysics(float(step));
+    applyTracks();
+    if (pending_.empty() || !listener_) return;
+    // The listener may change the tracks (or this list): call it from a copy.
+    const std::vector<SkeletonEvent> fired = std::move(pending_);
+    pending_.clear();
+    const EventListener listener = listener_;
+    for (const SkeletonEvent& e : fired) listener(e);
+}
+
+void SkeletonNode::trackOrigin() {
     const Affine toWorld = nodeToWorldTransform();
     const Vec2 origin{toWorld.tx, toWorld.ty};
     if (lastOrigin_) {
@@ -311,14 +323,6 @@ void SkeletonNode::update(float dt) {
         }
     }
     lastOrigin_ = origin;
-    if (step > 0) skeleton_->advancePhysics(float(step));
-    applyTracks();
-    if (pending_.empty() || !listener_) return;
-    // The listener may change the tracks (or this list): call it from a copy.
-    const std::vector<SkeletonEvent> fired = std::move(pending_);
-    pending_.clear();
-    const EventListener listener = listener_;
-    for (const SkeletonEvent& e : fired) listener(e);
 }
 
 std::string SkeletonNode::hitTest(Vec2 p) const {

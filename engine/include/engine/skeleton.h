@@ -803,6 +803,7 @@ private:
     void loadAtlas(const std::string& atlasFile);
     void resolveAttachments(const std::string& what);
     void applyTracks();
+    void trackOrigin();  // the node's motion since the last update into the physics
     const Frame* frameOf(size_t slot) const;
     // Calls f(slot, frame, positions, uvs, quads) per drawn slot in draw order, the
     // positions in skeleton space; clipping attachments call clip(slot, polygon) and end(slot).
