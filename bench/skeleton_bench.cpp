@@ -1,7 +1,8 @@
 // Skeleton animation costs on a character-sized rig made here (64 bones in a tree, 48
 // region slots, every bone keyed with Bezier rotation, linear translation and stepped
 // scale over 2 s, 8 colour timelines): reading the JSON, posing one frame (timelines +
-// world transforms), and one node frame (update + draw into the null renderer). Beside it
+// world transforms), and one node frame (update + draw into the null renderer), also with
+// every other slot two-colour tinted. Beside it
 // a weighted-mesh rig made here (30 bones, five meshes of 300 vertices each bound to two
 // bones, 1,500 vertices, a deform on one mesh; target: a node frame within 0.3 ms on one
 // core) and the title screen's region-only character from the asset pack. And a
@@ -30,7 +31,9 @@ namespace {
 
 constexpr int kBones = 64, kSlots = 48, kKeys = 5;
 
-std::string rigJson() {
+// `tinted`: every other slot has a dark colour (two-colour tint), so the runs alternate
+// between the two kinds of quads: the most draws the tint can cost.
+std::string rigJson(bool tinted = false) {
     std::string j = R"({"skeleton":{"spine":"3.8.99"},"bones":[{"name":"b0"})";
     for (int i = 1; i < kBones; ++i)
         j += ",{\"name\":\"b" + std::to_string(i) + "\",\"parent\":\"b" + std::to_string((i - 1) / 2) +
@@ -38,7 +41,8 @@ std::string rigJson() {
     j += "],\"slots\":[";
     for (int i = 0; i < kSlots; ++i)
         j += std::string(i ? "," : "") + "{\"name\":\"s" + std::to_string(i) + "\",\"bone\":\"b" +
-             std::to_string(i + kBones - kSlots) + "\",\"attachment\":\"r" + std::to_string(i % 4) + "\"}";
+             std::to_string(i + kBones - kSlots) + "\",\"attachment\":\"r" + std::to_string(i % 4) + "\"" +
+             (tinted && i % 2 == 0 ? ",\"dark\":\"203040\"}" : "}");
     j += "],\"skins\":[{\"name\":\"default\",\"attachments\":{";
     for (int i = 0; i < kSlots; ++i) {
         j += std::string(i ? "," : "") + "\"s" + std::to_string(i) + "\":{";
@@ -227,11 +231,11 @@ void BM_PoseFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PoseFrame)->Unit(benchmark::kMicrosecond);
 
-void BM_NodeFrame(benchmark::State& state) {
+void rigNodeFrames(benchmark::State& state, bool tinted) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("skeleton-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    std::ofstream(dir / "rig.json") << rigJson();
+    std::ofstream(dir / "rig.json") << rigJson(tinted);
     std::ofstream(dir / "rig.atlas") << kAtlas;
     eng::Image page;
     page.width = page.height = 64;
@@ -262,7 +266,11 @@ void BM_NodeFrame(benchmark::State& state) {
     eng::assets::setRoots({});
     fs::remove_all(dir);
 }
+void BM_NodeFrame(benchmark::State& state) { rigNodeFrames(state, false); }
 BENCHMARK(BM_NodeFrame)->Unit(benchmark::kMicrosecond);
+// The same rig with half its slots (alternate ones) drawn with two-colour tint.
+void BM_TintedNodeFrame(benchmark::State& state) { rigNodeFrames(state, true); }
+BENCHMARK(BM_TintedNodeFrame)->Unit(benchmark::kMicrosecond);
 
 // One node frame (update: timelines, world transforms, deform; draw: weighted vertices,
 // quads into the null renderer) of `json` + `atlas` loaded from `dir`, playing `anim`.

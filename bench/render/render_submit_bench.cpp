@@ -94,14 +94,38 @@ void oursFrame(const std::vector<Sprite>& sprites) {
     glFinish();
 }
 
-void runOurs(benchmark::State& state, const std::vector<Sprite>& sprites) {
+// The same sprites as two-colour quads (a dark colour besides the light one), every
+// `plainEvery`-th one a plain quad instead (0: none), so the runs switch streams.
+void oursTwoColourFrame(const std::vector<Sprite>& sprites, int plainEvery) {
+    eng::Renderer& r = *g_ours->r;
+    r.beginFrame(kW, kH, {kW, kH}, {0, 0, 0, 1});
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        const Sprite& s = sprites[i];
+        const eng::Quad q = spriteQuad(s);
+        const eng::TextureId tex = g_ours->textures[size_t(s.texture)];
+        if (plainEvery > 0 && i % size_t(plainEvery) == 0) {
+            r.drawQuads(tex, eng::BlendFunc::premultiplied(), eng::Shader::TextureColor, &q, 1);
+            continue;
+        }
+        eng::TintQuad t;
+        const eng::Vertex* in = &q.bl;
+        eng::TintVertex* out = &t.bl;
+        for (int k = 0; k < 4; ++k)
+            out[k] = {in[k].x, in[k].y, in[k].u, in[k].v, in[k].r, in[k].g, in[k].b, in[k].a, 32, 48, 64, 255};
+        r.drawQuads(tex, eng::BlendFunc::premultiplied(), &t, 1);
+    }
+    r.endFrame();
+    glFinish();
+}
+
+void runOurs(benchmark::State& state, const std::vector<Sprite>& sprites, int twoColour = -1) {
     if (!g_ours) {
         state.SkipWithError("no headless GL context");
         return;
     }
     g_ours->gl->makeCurrent();
     eng::Renderer& r = *g_ours->r;
-    for (auto _ : state) oursFrame(sprites);
+    for (auto _ : state) twoColour < 0 ? oursFrame(sprites) : oursTwoColourFrame(sprites, twoColour);
     state.counters["draws"] = r.stats().drawCalls;
     state.counters["binds"] = r.stats().textureBinds;
     state.counters["quads"] = r.stats().quads;
@@ -240,6 +264,12 @@ void BM_Ours_1kSprites_50Textures_Interleaved(benchmark::State& st) { runOurs(st
 BENCHMARK(BM_Ours_10kSprites_1Texture)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Ours_1kSprites_50Textures_Grouped)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Ours_1kSprites_50Textures_Interleaved)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// Two-colour quads: all of them (one stream), and one in eight plain (a stream switch and
+// a draw every few quads).
+void BM_Ours_10kTwoColour_1Texture(benchmark::State& st) { runOurs(st, oneTexture10k(), 0); }
+void BM_Ours_10kTwoColour_EighthPlain(benchmark::State& st) { runOurs(st, oneTexture10k(), 8); }
+BENCHMARK(BM_Ours_10kTwoColour_1Texture)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Ours_10kTwoColour_EighthPlain)->Unit(benchmark::kMicrosecond)->UseRealTime();
 #ifdef BENCH_HAVE_SDL2
 void BM_Sdl_10kSprites_1Texture(benchmark::State& st) { runSdl(st, oneTexture10k()); }
 void BM_Sdl_1kSprites_50Textures_Grouped(benchmark::State& st) { runSdl(st, fiftyGrouped()); }

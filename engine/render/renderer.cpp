@@ -397,12 +397,11 @@ void Renderer::applyScissor() {
 
 // --- quads ---------------------------------------------------------------------------------
 
-void Renderer::drawQuadsChecked(TextureId tex, BlendFunc blend, Shader shader, const Quad* quads, size_t n) {
-    if (n == 0 || quads == nullptr) return;
+bool Renderer::admit(TextureId tex, BlendFunc& blend, Shader& shader, size_t n, uint32_t& slot, bool& writeClear) {
     if (targets_.empty() || !targets_.back().drawable) {
         if (targets_.empty()) warnOnce(kWarnNowhere, "scissor or quads with no frame or target open");
         current_.skippedQuads += uint32_t(n);
-        return;
+        return false;
     }
     // A blend with a ZERO source factor and a destination factor that reads no source
     // gives the same pixels whatever the texture holds (the eraser's ZERO, ZERO): such
@@ -410,37 +409,56 @@ void Renderer::drawQuadsChecked(TextureId tex, BlendFunc blend, Shader shader, c
     if (shader != Shader::Color && ignoresSource(blend)) shader = Shader::Color;
     // ZERO, ZERO makes every covered pixel transparent black: the same as writing
     // transparent black without blending, which spares the rasteriser reading the target.
-    const bool writeClear = blend == BlendFunc::erase();
+    writeClear = blend == BlendFunc::erase();
     if (writeClear) blend = BlendFunc::disabled();
-    uint32_t slot = kNoTexture;
+    slot = kNoTexture;
     if (shader != Shader::Color) {
         const int64_t s = texSlot(tex);
         if (s < 0) {
             current_.skippedQuads += uint32_t(n);
-            return;
+            return false;
         }
         if (tex == targets_.back().texture) {
             warnOnce(kWarnFeedback, "a render target cannot sample its own texture while drawn into");
             current_.skippedQuads += uint32_t(n);
-            return;
+            return false;
         }
         slot = uint32_t(s);
     }
-    const BlendFunc asked = blend;
     if (!isValidBlendFunc(blend)) {
         warnOnce(kWarnBlend, "invalid blend function drawn as premultiplied alpha");
         blend = BlendFunc::premultiplied();
     }
+    return true;
+}
+
+size_t Renderer::openSize() const {
+    return (batchShader_ == Shader::TextureTwoColor ? tintQuads_.size() : quads_.size()) - openFirst_;
+}
+
+void Renderer::openBatch(uint32_t slot, BlendFunc blend, Shader shader) {
     if (slot != batchTexSlot_ || blend != batchBlend_ || shader != batchShader_) {
         closeBatch();
         batchTexSlot_ = slot;
         batchBlend_ = blend;
         batchShader_ = shader;
+        openFirst_ = shader == Shader::TextureTwoColor ? tintQuads_.size() : quads_.size();
     }
+}
+
+void Renderer::drawQuadsChecked(TextureId tex, BlendFunc blend, Shader shader, const Quad* quads, size_t n) {
+    if (n == 0 || quads == nullptr) return;
+    // Plain quads carry no dark colour: black, which is texture times colour.
+    if (shader == Shader::TextureTwoColor) shader = Shader::TextureColor;
+    const BlendFunc asked = blend;
+    uint32_t slot = kNoTexture;
+    bool writeClear = false;
+    if (!admit(tex, blend, shader, n, slot, writeClear)) return;
+    openBatch(slot, blend, shader);
     current_.quads += uint32_t(n);
     while (n > 0) {
         if (quads_.size() - openFirst_ >= kMaxQuadsPerDraw) closeBatch();
-        if (quads_.size() >= kMaxQueuedQuads) submit();
+        if (quads_.size() + tintQuads_.size() >= kMaxQueuedQuads) submit();
         const size_t take = std::min(n, kMaxQuadsPerDraw - (quads_.size() - openFirst_));
         quads_.insert(quads_.end(), quads, quads + take);
         if (writeClear) {
@@ -456,8 +474,41 @@ void Renderer::drawQuadsChecked(TextureId tex, BlendFunc blend, Shader shader, c
     keyTex_ = tex.value;
 }
 
+void Renderer::drawTintQuadsChecked(TextureId tex, BlendFunc blend, const TintQuad* quads, size_t n) {
+    if (n == 0 || quads == nullptr) return;
+    const BlendFunc asked = blend;
+    Shader shader = Shader::TextureTwoColor;
+    uint32_t slot = kNoTexture;
+    bool writeClear = false;
+    if (!admit(tex, blend, shader, n, slot, writeClear)) return;
+    if (shader != Shader::TextureTwoColor) {
+        // The blend ignores the source: the colour-only path, without the dark colour.
+        std::vector<Quad> plain(n);
+        for (size_t i = 0; i < n; ++i) {
+            const TintVertex* in = &quads[i].bl;
+            Vertex* out = &plain[i].bl;
+            for (int k = 0; k < 4; ++k)
+                out[k] = {in[k].x, in[k].y, in[k].u, in[k].v, in[k].r, in[k].g, in[k].b, in[k].a};
+        }
+        drawQuadsChecked(tex, asked, Shader::Color, plain.data(), n);
+        return;
+    }
+    openBatch(slot, blend, shader);
+    current_.quads += uint32_t(n);
+    while (n > 0) {
+        if (tintQuads_.size() - openFirst_ >= kMaxQuadsPerDraw) closeBatch();
+        if (quads_.size() + tintQuads_.size() >= kMaxQueuedQuads) submit();
+        const size_t take = std::min(n, kMaxQuadsPerDraw - (tintQuads_.size() - openFirst_));
+        tintQuads_.insert(tintQuads_.end(), quads, quads + take);
+        quads += take;
+        n -= take;
+    }
+    tintKeyOpen_ = asked == blend;
+    keyTex_ = tex.value;
+}
+
 bool Renderer::batchUses(uint32_t slot) const {
-    if (quads_.size() > openFirst_ && batchTexSlot_ == slot) return true;
+    if (openSize() > 0 && batchTexSlot_ == slot) return true;
     for (const DrawCmd& c : cmds_)
         if (c.textureSlot == slot) return true;
     return false;
@@ -466,8 +517,8 @@ bool Renderer::batchUses(uint32_t slot) const {
 void Renderer::flush() { submit(); }
 
 void Renderer::closeBatch() {
-    keyOpen_ = false;
-    const size_t n = quads_.size() - openFirst_;
+    keyOpen_ = tintKeyOpen_ = false;
+    const size_t n = openSize();
     if (n == 0) return;
     if (batchShader_ != Shader::Color && batchTexSlot_ != lastBoundTex_) {
         current_.textureBinds += 1;
@@ -475,7 +526,7 @@ void Renderer::closeBatch() {
     }
     cmds_.push_back({batchTexSlot_, batchBlend_, batchShader_, uint32_t(openFirst_), uint32_t(n)});
     current_.drawCalls += 1;
-    openFirst_ = quads_.size();
+    openFirst_ += n;
 }
 
 void Renderer::submit() {
@@ -483,14 +534,30 @@ void Renderer::submit() {
     if (!cmds_.empty()) {
         if (tap_ && !targets_.empty()) {
             const TargetFrame& top = targets_.back();
-            for (const DrawCmd& c : cmds_)
-                tap_({top.slot == kFrameSlot, top.points, top.pixelW, top.pixelH, scissorPx_,
-                      c.blend, c.shader, quads_.data() + c.first, c.count});
+            for (const DrawCmd& c : cmds_) {
+                const Quad* quads = quads_.data() + c.first;
+                const TintQuad* tint = nullptr;
+                if (c.shader == Shader::TextureTwoColor) {
+                    tint = tintQuads_.data() + c.first;
+                    tapScratch_.resize(c.count);
+                    for (size_t i = 0; i < c.count; ++i) {
+                        const TintVertex* in = &tint[i].bl;
+                        Vertex* out = &tapScratch_[i].bl;
+                        for (int k = 0; k < 4; ++k)
+                            out[k] = {in[k].x, in[k].y, in[k].u, in[k].v, in[k].r, in[k].g, in[k].b, in[k].a};
+                    }
+                    quads = tapScratch_.data();
+                }
+                tap_({top.slot == kFrameSlot, top.points, top.pixelW, top.pixelH, scissorPx_, c.blend, c.shader,
+                      quads, c.count, tint});
+            }
         }
+        if (!tintQuads_.empty()) backendTintQuads(tintQuads_.data(), tintQuads_.size());
         backendDraw(cmds_.data(), cmds_.size(), quads_.data(), quads_.size());
     }
     cmds_.clear();
     quads_.clear();
+    tintQuads_.clear();
     openFirst_ = 0;
 }
 
@@ -500,8 +567,9 @@ void Renderer::contextLost() {
     toWarm_.clear();  // textures made again after the loss are warmed as new ones
     cmds_.clear();
     quads_.clear();
+    tintQuads_.clear();
     openFirst_ = 0;
-    keyOpen_ = false;
+    keyOpen_ = tintKeyOpen_ = false;
     targets_.clear();
     scissors_.clear();
     inFrame_ = false;

@@ -193,8 +193,24 @@ bool SkeletonNode::setAnimation(int track, const std::string& name, bool loop) {
         ENG_LOGW("skeleton: no animation named '%s'", name.c_str());
         return false;
     }
+    const auto it = tracks_.find(track);
+    const bool same = it != tracks_.end() && it->second.anim == anim && it->second.time == 0;
     tracks_[track] = Track{anim, loop, 0};
+    if (!same) skeleton_->resetPhysics();
     // Show the start of the animation at once, before the first update.
+    applyTracks();
+    return true;
+}
+
+bool SkeletonNode::setTrackTime(int track, double seconds) {
+    const auto it = tracks_.find(track);
+    if (it == tracks_.end() || !std::isfinite(seconds)) return false;
+    Track& t = it->second;
+    if (!t.loop) seconds = std::clamp(seconds, 0.0, double(t.anim->duration));
+    if (seconds == t.time) return true;
+    t.time = seconds;
+    t.started = true;  // the keys skipped over do not fire
+    skeleton_->resetPhysics();
     applyTracks();
     return true;
 }
@@ -282,6 +298,8 @@ void SkeletonNode::update(float dt) {
         collectEvents(entry.first, t, from, t.time);
         t.started = true;
     }
+    // The node's own motion: carried, the physics follow it; teleported, they restart.
+    if (!data_->physicsConstraints().empty()) trackOrigin();
     if (step > 0) skeleton_->advancePhysics(float(step));
     applyTracks();
     if (pending_.empty() || !listener_) return;
@@ -290,6 +308,21 @@ void SkeletonNode::update(float dt) {
     pending_.clear();
     const EventListener listener = listener_;
     for (const SkeletonEvent& e : fired) listener(e);
+}
+
+void SkeletonNode::trackOrigin() {
+    const Affine toWorld = nodeToWorldTransform();
+    const Vec2 origin{toWorld.tx, toWorld.ty};
+    if (lastOrigin_) {
+        const float dx = origin.x - lastOrigin_->x, dy = origin.y - lastOrigin_->y;
+        if (std::hypot(dx, dy) > kPhysicsJump) {
+            skeleton_->resetPhysics();
+        } else if (dx != 0 || dy != 0) {
+            const Affine toNode = toWorld.inverse();  // its linear part maps the motion
+            skeleton_->translatePhysics(toNode.a * dx + toNode.c * dy, toNode.b * dx + toNode.d * dy);
+        }
+    }
+    lastOrigin_ = origin;
 }
 
 std::string SkeletonNode::hitTest(Vec2 p) const {
@@ -424,9 +457,16 @@ void SkeletonNode::draw(RenderContext& ctx, const Affine& world, uint8_t opacity
     drawnQuads_ = 0;
     if (!ctx.renderer) return;
     scratch_.clear();
+    tintScratch_.clear();
     TextureId runTex;
     BlendFunc runBlend;
+    bool runTint = false;  // the run is of two-colour quads (tintScratch_)
     auto flush = [&] {
+        if (!tintScratch_.empty()) {
+            ctx.renderer->drawQuads(runTex, runBlend, tintScratch_.data(), tintScratch_.size());
+            drawnQuads_ += tintScratch_.size();
+            tintScratch_.clear();
+        }
         if (scratch_.empty()) return;
         ctx.renderer->drawQuads(runTex, runBlend, Shader::TextureColor, scratch_.data(), scratch_.size());
         drawnQuads_ += scratch_.size();
@@ -442,6 +482,7 @@ void SkeletonNode::draw(RenderContext& ctx, const Affine& world, uint8_t opacity
         bool& clipping;
         TextureId& runTex;
         BlendFunc& runBlend;
+        bool& runTint;
         const decltype(flush)& flushRun;
         float r, g, b, a;
 
@@ -456,10 +497,39 @@ void SkeletonNode::draw(RenderContext& ctx, const Affine& world, uint8_t opacity
             const int slotIndex = int(slot);
             const Frame* fr = n.frameOf(slot);
             const TextureId tex = n.pages_[size_t(fr->page)]->id();
-            const BlendFunc blend = blendFuncFor(n.data_->slots()[size_t(slotIndex)].blend);
-            if (!n.scratch_.empty() && (tex != runTex || blend != runBlend)) flushRun();
+            const SlotData& sd = n.data_->slots()[size_t(slotIndex)];
+            const BlendFunc blend = blendFuncFor(sd.blend);
+            // A dark colour of black tints as texture times colour does: such slots (and
+            // slots without one) keep the one-colour path and its batches.
+            const Color4F& dark = n.skeleton_->slots()[slot].dark;
+            const bool tint = sd.dark && (dark.r > 0 || dark.g > 0 || dark.b > 0);
+            if ((!n.scratch_.empty() || !n.tintScratch_.empty()) &&
+                (tex != runTex || blend != runBlend || tint != runTint))
+                flushRun();
             runTex = tex;
             runBlend = blend;
+            runTint = tint;
+            const size_t firstQuad = n.scratch_.size();
+            emit(uvs, quads, cr, cg, cb, ca);
+            if (!tint) return;
+            // Two-colour: the quads just made move to the two-colour run with the dark
+            // colour, which takes the light alpha (the node's opacity included) but not the
+            // node's colour (that tints the light colour only).
+            const uint8_t dr = toByte(dark.r * alpha), dg = toByte(dark.g * alpha), db = toByte(dark.b * alpha);
+            for (size_t i = firstQuad; i < n.scratch_.size(); ++i) {
+                const Vertex* in = &n.scratch_[i].bl;
+                TintQuad t;
+                TintVertex* out = &t.bl;
+                for (int k = 0; k < 4; ++k)
+                    out[k] = {in[k].x, in[k].y, in[k].u, in[k].v, in[k].r, in[k].g, in[k].b, in[k].a, dr, dg, db, 255};
+                n.tintScratch_.push_back(t);
+            }
+            n.scratch_.resize(firstQuad);
+        }
+        // Appends the quads of positions_ (clipped where clipping is on) to scratch_, in
+        // the world, with the premultiplied colour cr, cg, cb, ca.
+        void emit(const Vec2* uvs, const std::vector<std::array<uint16_t, 4>>& quads, uint8_t cr, uint8_t cg,
+                  uint8_t cb, uint8_t ca) {
             const std::vector<Vec2>& pos = n.positions_;
             auto vertex = [&](Vec2 p, Vec2 uv) {
                 const Vec2 w = world.apply(p);
@@ -489,7 +559,7 @@ void SkeletonNode::draw(RenderContext& ctx, const Affine& world, uint8_t opacity
                 }
             }
         }
-    } sink{*this, ctx, world, clipping, runTex, runBlend, flush, nodeR, nodeG, nodeB, nodeA};
+    } sink{*this, ctx, world, clipping, runTex, runBlend, runTint, flush, nodeR, nodeG, nodeB, nodeA};
     forEachDrawn(sink);
     flush();
 }

@@ -203,6 +203,22 @@ void Skeleton::advancePhysics(float seconds) {
     if (std::isfinite(seconds) && seconds > 0) physicsTime_ += seconds;
 }
 
+void Skeleton::translatePhysics(float dx, float dy) {
+    if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0)) return;
+    // Where the bones were seen last, moved back by as much: the next steps see the motion.
+    for (PhysicsState& st : physicsState_) {
+        if (st.reset) continue;
+        st.frameX -= dx;
+        st.stepX -= dx;
+        st.frameTipX -= dx;
+        st.stepTipX -= dx;
+        st.frameY -= dy;
+        st.stepY -= dy;
+        st.frameTipY -= dy;
+        st.stepTipY -= dy;
+    }
+}
+
 void Skeleton::resetPhysics(int constraint) {
     for (size_t i = 0; i < physicsState_.size(); ++i)
         if (constraint < 0 || size_t(constraint) == i) physicsState_[i] = PhysicsState{};

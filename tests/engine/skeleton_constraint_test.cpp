@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "engine/assets.h"
@@ -342,6 +344,65 @@ TEST(SkeletonPhysics, ResetsAndMixKeys) {
     p.node->resetPhysics();
     EXPECT_NEAR(p.node->boneWorld("tail")->worldY, 0, 1e-6);
     EXPECT_NEAR(p.node->boneWorld("tail")->worldX, -50, 1e-6);
+    drainAutoreleasePool();
+    assets::setRoots({});
+}
+
+TEST(SkeletonPhysics, JumpsOfThePoseRestartFromRestAndACarriedNodeTrails) {
+    assets::setRoots({skeletonDir()});
+    // The hair hanging straight down from the head at (x, 0), as at rest.
+    auto atRest = [](const BoneWorld& w, float x, const std::string& what) {
+        EXPECT_NEAR(w.worldX, x, 1e-4) << what;
+        EXPECT_NEAR(w.worldY, 0, 1e-4) << what;
+        EXPECT_NEAR(w.a, 0, 1e-5) << what;
+        EXPECT_NEAR(w.c, -1, 1e-5) << what;
+    };
+    // Each jump is made while the hair swings, a quarter second into "move" (head at 50).
+    struct Jump {
+        const char* what;
+        std::function<void(SkeletonNode&)> make;
+        float headX;  // where the head is at once after it
+    } jumps[] = {
+        {"another animation", [](SkeletonNode& n) { n.setAnimation(0, "still", false); }, 0},
+        {"the same one from its start", [](SkeletonNode& n) { n.setAnimation(0, "move", false); }, 0},
+        {"a seek", [](SkeletonNode& n) { EXPECT_TRUE(n.setTrackTime(0, 1.0)); }, 100},
+        {"a teleport", [](SkeletonNode& n) { n.setPosition(SkeletonNode::kPhysicsJump + 1, 0), n.update(0); }, 50},
+    };
+    for (const Jump& j : jumps) {
+        PhysicsRun p("move");
+        const BoneWorld swinging = p.run(0.25, 60);
+        EXPECT_LT(swinging.worldX, 50 - 0.5f) << j.what;  // lags: the jump has motion to drop
+        j.make(*p.node);
+        atRest(*p.node->boneWorld("hair"), j.headX, j.what);
+    }
+    // Not jumps: a seek to the time the track is at, a move within the bound.
+    {
+        PhysicsRun p("move");
+        const BoneWorld swinging = p.run(0.25, 60);
+        EXPECT_TRUE(p.node->setTrackTime(0, p.node->trackTime(0)));
+        expectWorld(*p.node->boneWorld("hair"), swinging, "seek to the same time");
+        EXPECT_FALSE(p.node->setTrackTime(3, 0));  // plays nothing
+    }
+    // Carried at 120 points a second for a sixth of a second (below the bound per frame at
+    // any rate), the standing head's hair trails behind in the skeleton's space, the same
+    // at 30 and 144 fps; at rest again once the carrying stops.
+    BoneWorld carried[2];
+    for (int k = 0; k < 2; ++k) {
+        const int fps = k == 0 ? 30 : 144;
+        PhysicsRun p("still");
+        p.node->update(0);  // the node's motion counts from its first update
+        const int frames = int(std::lround(fps / 6.0));
+        for (int i = 1; i <= frames; ++i) {
+            p.node->setPosition(120.0f * float(i) / float(fps), 0);
+            p.node->update(1.0f / float(fps));
+        }
+        carried[k] = *p.node->boneWorld("hair");
+        EXPECT_LT(carried[k].worldX, -0.5f) << fps;
+        EXPECT_GT(carried[k].c, -1 + 1e-3f) << fps;
+        for (int i = 0; i < 4 * fps; ++i) p.node->update(1.0f / float(fps));
+        atRest(*p.node->boneWorld("hair"), 0, "carried, then still");
+    }
+    expectWorld(carried[0], carried[1], "carried at 30 and 144 fps");
     drainAutoreleasePool();
     assets::setRoots({});
 }

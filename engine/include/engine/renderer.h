@@ -62,6 +62,10 @@ enum class Shader : uint8_t {
     TextureColor,  // texture * vertex colour
     Color,         // vertex colour only (the texture is ignored and not bound)
     TextureAlpha,  // alpha-only picture (text): vertex colour * texture alpha
+    // Two-colour tint (drawQuads with TintQuads only): the picture's white takes the light
+    // colour, its black the dark colour, the tones between a mix of the two; alpha is the
+    // texture's times the light alpha.
+    TextureTwoColor,
 };
 
 struct Vertex {
@@ -74,6 +78,21 @@ static_assert(sizeof(Vertex) == 20, "vertices are uploaded as they are");
 // has v = 1 at its bottom corners and v = 0 at its top corners.
 struct Quad {
     Vertex bl, br, tl, tr;
+};
+
+// A vertex of a two-colour quad: the light colour premultiplied as in Vertex, the dark
+// colour premultiplied by the light alpha (dark * light alpha). With a premultiplied
+// texel t the pixel is rgb = (t.a - t.rgb) * dark + t.rgb * light, a = t.a * light.a:
+// a straight texel colour c becomes dark + (light - dark) * c. `da` is not used.
+struct TintVertex {
+    float x, y;
+    float u, v;
+    uint8_t r, g, b, a;      // light
+    uint8_t dr, dg, db, da;  // dark
+};
+static_assert(sizeof(TintVertex) == 24, "vertices are uploaded as they are");
+struct TintQuad {
+    TintVertex bl, br, tl, tr;
 };
 
 struct RenderStats {
@@ -98,8 +117,12 @@ struct DrawTrace {
     std::array<int, 4> scissor;   // x, y, w, h in pixels; w < 0 = off
     BlendFunc blend;
     Shader shader;
+    // The quads as the texture-times-colour path sees them (for TextureTwoColor: their
+    // positions, texture coordinates and light colours) ...
     const Quad* quads;
     size_t count;
+    // ... and for TextureTwoColor the quads as drawn (null for the other shaders).
+    const TintQuad* tintQuads = nullptr;
 };
 
 class Renderer {
@@ -178,6 +201,19 @@ public:
         drawQuadsChecked(tex, blend, shader, quads, n);
     }
 
+    // Two-colour quads (Shader::TextureTwoColor; another shader draws them as Quads with
+    // their light colour), checked, batched and ordered with the quads above: a run of
+    // them with the same texture and blend is one draw.
+    void drawQuads(TextureId tex, BlendFunc blend, const TintQuad* quads, size_t n) {
+        if (tintKeyOpen_ && tex.value == keyTex_ && blend == batchBlend_ &&
+            n <= kMaxQuadsPerDraw - (tintQuads_.size() - openFirst_) && quads) {
+            tintQuads_.insert(tintQuads_.end(), quads, quads + n);
+            current_.quads += uint32_t(n);
+            return;
+        }
+        drawTintQuadsChecked(tex, blend, quads, n);
+    }
+
     // Draws nothing and hands every queued draw to the backend.
     void flush();
 
@@ -241,7 +277,8 @@ protected:
                                    std::optional<Color4F> clear) = 0;
     // Scissor in pixels of the bound target (x, y from its lower-left corner); w < 0 = off.
     virtual void backendScissor(int x, int y, int w, int h) = 0;
-    // One draw: `count` quads from quads[first] (count <= kMaxQuadsPerDraw).
+    // One draw: `count` quads from quads[first] (count <= kMaxQuadsPerDraw); for
+    // Shader::TextureTwoColor from the two-colour quads instead.
     static constexpr uint32_t kNoTexture = 0xFFFFFFFFu;
     struct DrawCmd {
         uint32_t textureSlot;  // kNoTexture for Shader::Color
@@ -250,8 +287,13 @@ protected:
         uint32_t first, count;
     };
     // Draws `cmds` in order into the bound target with the current scissor; every quad
-    // they use is in quads[0, quadCount).
+    // they use is in quads[0, quadCount) or, for two-colour draws, in the quads last
+    // given to backendTintQuads.
     virtual void backendDraw(const DrawCmd* cmds, size_t cmdCount, const Quad* quads, size_t quadCount) = 0;
+    // The two-colour quads of the draws of the backendDraw that follows (called only when
+    // there are some). A backend without the two-colour shader ignores them and the
+    // draws that use them.
+    virtual void backendTintQuads(const TintQuad* quads, size_t count) {}
     // Forget every native object without freeing it; re-create the backend's own objects.
     virtual void backendContextLost() = 0;
 
@@ -286,6 +328,11 @@ private:
     void releaseTexSlot(uint32_t slot);
 
     void drawQuadsChecked(TextureId tex, BlendFunc blend, Shader shader, const Quad* quads, size_t n);
+    void drawTintQuadsChecked(TextureId tex, BlendFunc blend, const TintQuad* quads, size_t n);
+    // Common checks of a submission: false when it is dropped; may change shader, blend.
+    bool admit(TextureId tex, BlendFunc& blend, Shader& shader, size_t n, uint32_t& slot, bool& writeClear);
+    void openBatch(uint32_t slot, BlendFunc blend, Shader shader);
+    size_t openSize() const;
     bool batchUses(uint32_t texSlot) const;  // a queued draw or the open batch samples it
     void closeBatch();  // the open batch becomes a draw
     void submit();      // every draw goes to the backend
@@ -302,9 +349,12 @@ private:
     std::vector<TargetFrame> targets_;  // bottom = the frame while inFrame_
     std::vector<Rect> scissors_;        // intersected rectangles, in the owning target's points
     std::vector<Quad> quads_;     // quads of the queued draws and of the open batch
+    std::vector<TintQuad> tintQuads_;  // two-colour quads of the same
     std::vector<DrawCmd> cmds_;   // queued draws
-    size_t openFirst_ = 0;        // the open batch is quads_[openFirst_, end)
+    size_t openFirst_ = 0;        // the open batch is quads_ (or tintQuads_)[openFirst_, end)
+    std::vector<Quad> tapScratch_;  // two-colour quads as plain ones for the draw tap
     bool keyOpen_ = false;        // keyTex_ + batch blend + shader were checked for this batch
+    bool tintKeyOpen_ = false;    // the same for an open two-colour batch
     uint32_t keyTex_ = 0;         // handle value the open batch was checked with
     uint32_t batchTexSlot_ = kNoTexture;
     BlendFunc batchBlend_;
@@ -335,7 +385,8 @@ public:
     struct Draw {
         BlendFunc blend;
         Shader shader;
-        std::vector<Quad> quads;
+        std::vector<Quad> quads;          // empty for TextureTwoColor
+        std::vector<TintQuad> tintQuads;  // TextureTwoColor only
     };
     std::vector<Draw> draws;
     std::vector<std::vector<int>> scissors;  // x, y, w, h in pixels as the backend got them
@@ -353,9 +404,11 @@ protected:
     void backendBindTarget(uint32_t, Size, int, int, std::optional<Color4F>) override {}
     void backendScissor(int x, int y, int w, int h) override;
     void backendDraw(const DrawCmd* cmds, size_t n, const Quad* quads, size_t quadCount) override;
+    void backendTintQuads(const TintQuad* quads, size_t count) override;
     void backendContextLost() override {}
 
 private:
+    std::vector<TintQuad> tint_;  // as last handed over (record)
     bool record_;
     bool pixels_;
 };

@@ -17,8 +17,8 @@
 // the three spellings, Bezier segments sampled at ten steps of their parameter and read
 // piecewise linearly, as the format's editors play them. Not supported (skipped, listed
 // in one log line per file): mixing between animations (a new animation on a track takes
-// over at once). Two-colour tint is read and posed (SlotPose::dark) but drawn with the
-// light colour alone until the renderer has a two-colour shader.
+// over at once). Slots with two-colour tint (SlotPose::dark) draw through the renderer's
+// two-colour shader while their dark colour is not black.
 //
 // Faults in a file (a bone without a name, a mesh naming a missing bone, ...) are logged
 // one line per kind per file per run (engine/log_quote.h), with a count.
@@ -574,6 +574,10 @@ public:
     // Drops the physics' motion: the next update starts from rest at the pose it finds
     // (constraint -1: all).
     void resetPhysics(int constraint = -1);
+    // The whole skeleton moved by (dx, dy) of its own space in the world since the last
+    // update (its node was carried): the physics take every bone as moved by as much on
+    // top of its own motion, so a carried character's hair trails behind.
+    void translatePhysics(float dx, float dy);
 
     // Skeleton-space positions of the vertices of the mesh or clipping attachment shown
     // in `slot`, with the slot's deform (appended to `out`). False when the slot shows no
@@ -687,8 +691,14 @@ public:
     // Plays animation `name` on `track` (0..kMaxTracks-1) from its start, replacing what
     // the track played. Tracks apply in ascending order each update; a later track wins
     // where both key a property. Looping wraps; otherwise the last pose holds. False (one
-    // log line) for an unknown name or a bad track.
+    // log line) for an unknown name or a bad track. Unless the track already showed that
+    // animation at its start, the pose jumps: the physics restart from rest at the new pose.
     bool setAnimation(int track, const std::string& name, bool loop);
+    // Moves `track` to `seconds` into its animation at once (looping wraps, otherwise
+    // clamped), firing no event key it skips; a jump of the pose, so the physics restart
+    // from rest at the new pose (a time equal to the current one changes nothing). False
+    // for a track that plays nothing or a time that is not finite.
+    bool setTrackTime(int track, double seconds);
     void clearTrack(int track);
     void clearTracks();
     static constexpr int kMaxTracks = 16;
@@ -719,8 +729,15 @@ public:
     bool setAttachment(const std::string& slot, const std::string& key);
 
     // Advances the tracks by dt * timeScale (the physics by as much), poses the skeleton
-    // and its world transforms.
+    // and its world transforms. The node's own motion in the world since the last update
+    // (from its first update on) moves the physics too (its translation, in the
+    // skeleton's space; turning or scaling the node does not); a motion of more
+    // than kPhysicsJump points in one update is a teleport and restarts them from rest.
     void update(float dt) override;
+    // A third of the 768-point design width in one update: even at 30 frames a second
+    // that is ten screen widths a second, far beyond any motion a character is carried
+    // through on screen, yet below a move to another place in the scene or a re-parenting.
+    static constexpr float kPhysicsJump = 256;
     // Every visible region and mesh attachment in draw order (a mesh as quads of its
     // triangle pairs, a lone triangle as a quad with two equal corners), clipped where a
     // clipping attachment says, one batch per run of equal texture and blend.
@@ -786,6 +803,7 @@ private:
     void loadAtlas(const std::string& atlasFile);
     void resolveAttachments(const std::string& what);
     void applyTracks();
+    void trackOrigin();  // the node's motion since the last update into the physics
     const Frame* frameOf(size_t slot) const;
     // Calls f(slot, frame, positions, uvs, quads) per drawn slot in draw order, the
     // positions in skeleton space; clipping attachments call clip(slot, polygon) and end(slot).
@@ -799,10 +817,12 @@ private:
     std::vector<Resolved> resolved_;      // per SkeletonData attachment
     std::map<int, Track> tracks_;
     float timeScale_ = 1;
+    std::optional<Vec2> lastOrigin_;  // the node's world origin at the last update
     size_t drawnQuads_ = 0;
     EventListener listener_;
     std::vector<SkeletonEvent> pending_;
     std::vector<Quad> scratch_;
+    std::vector<TintQuad> tintScratch_;  // the open run's two-colour quads
     mutable std::vector<Vec2> positions_, clipPolygon_;
     std::vector<TriangleClipper::Point> clipped_;
     TriangleClipper clipper_;

@@ -47,9 +47,29 @@ void main() {
 }
 )";
 
+// Two-colour quads: their own vertex layout (TintVertex) with the dark colour.
+const char* const kVertexShaderTint = R"(
+attribute vec2 a_pos;
+attribute vec2 a_uv;
+attribute vec4 a_color;
+attribute vec3 a_dark;
+uniform vec4 u_proj;
+varying vec2 v_uv;
+varying vec4 v_color;
+varying vec3 v_dark;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    v_dark = a_dark;
+    gl_Position = vec4(a_pos * u_proj.xy + u_proj.zw, 0.0, 1.0);
+}
+)";
+
 // Programs: one per Shader kind, then the plain textured one.
-constexpr int kProgramCount = 4;
-constexpr int kPlainTexture = 3;
+constexpr int kProgramCount = 5;
+constexpr int kTwoColor = int(Shader::TextureTwoColor);
+constexpr int kPlainTexture = 4;
+static_assert(kTwoColor == 3, "programs are indexed by Shader");
 // Draws of at most this many quads are checked for all-white vertices.
 constexpr uint32_t kPlainCheckQuads = 64;
 
@@ -73,6 +93,18 @@ varying vec2 v_uv;
 varying vec4 v_color;
 void main() { gl_FragColor = v_color * texture2D(u_tex, v_uv).a; }
 )",
+    // TextureTwoColor: premultiplied texel t; black takes the dark colour, white the
+    // light one (both premultiplied by the light alpha).
+    R"(precision mediump float;
+uniform sampler2D u_tex;
+varying vec2 v_uv;
+varying vec4 v_color;
+varying vec3 v_dark;
+void main() {
+    vec4 t = texture2D(u_tex, v_uv);
+    gl_FragColor = vec4((t.a - t.rgb) * v_dark + t.rgb * v_color.rgb, t.a * v_color.a);
+}
+)",
     // plain texture
     R"(precision mediump float;
 uniform sampler2D u_tex;
@@ -90,7 +122,7 @@ bool allWhite(const Quad* q, uint32_t n) {
     return true;
 }
 
-enum Attrib : GLuint { kPos = 0, kUv = 1, kColor = 2 };
+enum Attrib : GLuint { kPos = 0, kUv = 1, kColor = 2, kDark = 3 };
 
 // Forgets errors left by earlier calls so the next glGetError speaks of ours (bounded:
 // some drivers report an error per flag).
@@ -126,7 +158,8 @@ public:
         maxTextureSide_ = maxSide > 0 ? maxSide : 2048;
         const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
         const GLuint vsPlain = compile(GL_VERTEX_SHADER, kVertexShaderNoColor);
-        bool ok = vs && vsPlain;
+        const GLuint vsTint = compile(GL_VERTEX_SHADER, kVertexShaderTint);
+        bool ok = vs && vsPlain && vsTint;
         for (int i = 0; i < kProgramCount && ok; ++i) {
             const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShaders[i]);
             if (!fs) {
@@ -134,11 +167,12 @@ public:
                 break;
             }
             const GLuint p = glCreateProgram();
-            glAttachShader(p, i == kPlainTexture ? vsPlain : vs);
+            glAttachShader(p, i == kPlainTexture ? vsPlain : i == kTwoColor ? vsTint : vs);
             glAttachShader(p, fs);
             glBindAttribLocation(p, kPos, "a_pos");
             glBindAttribLocation(p, kUv, "a_uv");
             glBindAttribLocation(p, kColor, "a_color");
+            if (i == kTwoColor) glBindAttribLocation(p, kDark, "a_dark");
             glLinkProgram(p);
             glDeleteShader(fs);
             GLint linked = 0;
@@ -161,6 +195,7 @@ public:
         }
         if (vs) glDeleteShader(vs);
         if (vsPlain) glDeleteShader(vsPlain);
+        if (vsTint) glDeleteShader(vsTint);
         if (!ok) {
             releaseOwn();
             return false;
@@ -181,6 +216,8 @@ public:
         glBindBuffer(GL_ARRAY_BUFFER, vbo_);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kMaxQuadsPerDraw * sizeof(Quad)), nullptr,
                      GL_STREAM_DRAW);
+        glGenBuffers(1, &tintVbo_);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
         glUseProgram(0);
         const GLenum err = glGetError();
         if (err != GL_NO_ERROR) {
@@ -327,6 +364,8 @@ protected:
         glEnableVertexAttribArray(kPos);
         glEnableVertexAttribArray(kUv);
         glEnableVertexAttribArray(kColor);
+        glDisableVertexAttribArray(kDark);
+        tintStream_ = false;
         setAttribPointers();
     }
 
@@ -373,10 +412,21 @@ protected:
     // One vertex upload for all the draws, then one glDrawElements each. 16-bit indices
     // reach kMaxQuadsPerDraw quads from the attribute base, so the base moves when a draw
     // starts beyond that window.
+    // Two-colour quads go to their own buffer; the draws switch the attributes to it and
+    // back (the plain buffer stays the bound one between calls).
+    void backendTintQuads(const TintQuad* quads, size_t count) override {
+        glBindBuffer(GL_ARRAY_BUFFER, tintVbo_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count * sizeof(TintQuad)), quads, GL_STREAM_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    }
+
     void backendDraw(const DrawCmd* cmds, size_t cmdCount, const Quad* quads, size_t quadCount) override {
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quadCount * sizeof(Quad)), quads, GL_STREAM_DRAW);
+        if (quadCount > 0)
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quadCount * sizeof(Quad)), quads, GL_STREAM_DRAW);
         for (size_t i = 0; i < cmdCount; ++i) {
             const DrawCmd& c = cmds[i];
+            const bool tint = c.shader == Shader::TextureTwoColor;
+            if (tint != tintStream_) useStream(tint, c.first);
             int program = int(c.shader);
             if (c.shader == Shader::TextureColor && c.count <= kPlainCheckQuads && allWhite(quads + c.first, c.count))
                 program = kPlainTexture;
@@ -403,12 +453,27 @@ protected:
                 blend_ = c.blend;
             }
             if (c.first < attribBase_ || c.first + c.count > attribBase_ + kMaxQuadsPerDraw)
-                setAttribPointers(c.first);
+                tint ? useStream(true, c.first) : setAttribPointers(c.first);
             const size_t indexOffset = (c.first - attribBase_) * 6 * sizeof(uint16_t);
             glDrawElements(GL_TRIANGLES, GLsizei(c.count * 6), GL_UNSIGNED_SHORT,
                            reinterpret_cast<const void*>(indexOffset));
         }
-        if (attribBase_ != 0) setAttribPointers(0);
+        if (tintStream_) useStream(false, 0);
+        else if (attribBase_ != 0) setAttribPointers(0);
+    }
+
+    // Points the attributes at the plain or the two-colour buffer from quad `firstQuad`.
+    void useStream(bool tint, size_t firstQuad) {
+        tintStream_ = tint;
+        glBindBuffer(GL_ARRAY_BUFFER, tint ? tintVbo_ : vbo_);
+        if (tint) {
+            glEnableVertexAttribArray(kDark);
+            setTintAttribPointers(firstQuad);
+        } else {
+            glDisableVertexAttribArray(kDark);
+            setAttribPointers(firstQuad);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     }
 
     void backendContextLost() override {
@@ -416,7 +481,8 @@ protected:
         textures_.clear();
         targets_.clear();
         for (Program& p : programs_) p = {};
-        vbo_ = ibo_ = 0;
+        vbo_ = ibo_ = tintVbo_ = 0;
+        tintStream_ = false;
         outerFbo_ = frameFbo_ = 0;
         boundTarget_ = kNoBinding;
         if (!init()) ENG_LOGE("gles2: the renderer could not be set up in the new context");
@@ -448,6 +514,21 @@ private:
         attribBase_ = firstQuad;
     }
 
+    // The same for two-colour quads (the two-colour buffer bound).
+    void setTintAttribPointers(size_t firstQuad) {
+        const GLsizei stride = sizeof(TintVertex);
+        const size_t base = firstQuad * sizeof(TintQuad);
+        glVertexAttribPointer(kPos, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(base + offsetof(TintVertex, x)));
+        glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(base + offsetof(TintVertex, u)));
+        glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<const void*>(base + offsetof(TintVertex, r)));
+        glVertexAttribPointer(kDark, 3, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<const void*>(base + offsetof(TintVertex, dr)));
+        attribBase_ = firstQuad;
+    }
+
     // The renderer's own objects (programs, buffers).
     void releaseOwn() {
         for (Program& p : programs_) {
@@ -456,7 +537,8 @@ private:
         }
         if (vbo_) glDeleteBuffers(1, &vbo_);
         if (ibo_) glDeleteBuffers(1, &ibo_);
-        vbo_ = ibo_ = 0;
+        if (tintVbo_) glDeleteBuffers(1, &tintVbo_);
+        vbo_ = ibo_ = tintVbo_ = 0;
     }
 
     // Textures and framebuffers still alive (at destruction).
@@ -470,8 +552,9 @@ private:
     }
 
     Program programs_[kProgramCount];
-    GLuint vbo_ = 0, ibo_ = 0;
-    size_t attribBase_ = 0;
+    GLuint vbo_ = 0, ibo_ = 0, tintVbo_ = 0;
+    size_t attribBase_ = 0;   // of the stream the attributes point into
+    bool tintStream_ = false;  // the attributes point into the two-colour buffer
     std::vector<GLuint> textures_;  // by texture slot
     std::vector<TargetGl> targets_;  // by target slot
     GLint maxTextureSide_ = 2048;
@@ -518,13 +601,24 @@ void warmGles2Pipelines(Renderer& r, int pixelW, int pixelH, Size design) {
         return q;
     };
     const Quad quads[2] = {quad(0), quad(255)};
+    auto tintQuad = [](const Quad& q) {
+        TintQuad t{};
+        const Vertex* in = &q.bl;
+        TintVertex* out = &t.bl;
+        for (int k = 0; k < 4; ++k) out[k] = {in[k].x, in[k].y, in[k].u, in[k].v, in[k].r, in[k].g, in[k].b, in[k].a, 0, 0, 0, 0};
+        return t;
+    };
+    const TintQuad tintQuads[2] = {tintQuad(quads[0]), tintQuad(quads[1])};
     auto drawAll = [&] {
-        for (const Quad& q : quads)
-            for (BlendFunc b : kBlends)
+        for (int i = 0; i < 2; ++i)
+            for (BlendFunc b : kBlends) {
                 for (Shader s : kShaders) {
-                    r.drawQuads(tex, b, s, &q, 1);
+                    r.drawQuads(tex, b, s, &quads[i], 1);
                     r.flush();  // one backend draw each
                 }
+                r.drawQuads(tex, b, &tintQuads[i], 1);  // the two-colour program
+                r.flush();
+            }
     };
     const Color4F black{0, 0, 0, 1};
     r.beginFrame(pixelW, pixelH, design, black);

@@ -7,11 +7,22 @@ void NullRenderer::backendScissor(int x, int y, int w, int h) {
     if (record_) scissors.push_back({x, y, w, h});
 }
 
+void NullRenderer::backendTintQuads(const TintQuad* quads, size_t count) {
+    if (record_) tint_.assign(quads, quads + count);
+}
+
 void NullRenderer::backendDraw(const DrawCmd* cmds, size_t n, const Quad* quads, size_t) {
     if (!record_) return;
-    for (size_t i = 0; i < n; ++i)
-        draws.push_back({cmds[i].blend, cmds[i].shader,
-                         std::vector<Quad>(quads + cmds[i].first, quads + cmds[i].first + cmds[i].count)});
+    for (size_t i = 0; i < n; ++i) {
+        const DrawCmd& c = cmds[i];
+        Draw d{c.blend, c.shader, {}, {}};
+        if (c.shader == Shader::TextureTwoColor)
+            d.tintQuads.assign(tint_.begin() + c.first, tint_.begin() + c.first + c.count);
+        else
+            d.quads.assign(quads + c.first, quads + c.first + c.count);
+        draws.push_back(std::move(d));
+    }
+    tint_.clear();
 }
 
 std::unique_ptr<Renderer> createNullRenderer() { return std::make_unique<NullRenderer>(); }
