@@ -7,6 +7,7 @@
 // the screen's groups have come in.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -27,6 +28,12 @@ eng::Scene* dressUp();             // DressupView
 
 // Wraps `next` in a round fade of `seconds`; nullptr when `next` is nullptr.
 eng::Scene* fade(float seconds, eng::Scene* next);
+
+// A road to a screen whose files are not in yet gives nullptr, and the screen that asked
+// plays on: once they are in, the scene changes as asked (through the fade given with
+// the road), unless the game has moved to another scene meanwhile. Asking for another
+// road replaces the wait. True while a change waits.
+bool waitingForFiles();
 
 // The screens by the names of the pack's groups manifest.
 namespace screens {
@@ -60,6 +67,7 @@ public:
 
 private:
     eng::AssetGroups* groups_ = nullptr;
+    uint64_t generation_ = 0;  // of groups_: a road may outlive the service
     int listenId_ = 0;
     std::string screen_;
     std::function<void()> go_;

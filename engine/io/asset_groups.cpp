@@ -102,6 +102,15 @@ AssetGroups& assetGroups() {
     return *g;
 }
 
-void setAssetGroups(std::unique_ptr<AssetGroups> groups) { installed() = std::move(groups); }
+namespace {
+uint64_t g_generation = 0;
+}
+
+void setAssetGroups(std::unique_ptr<AssetGroups> groups) {
+    installed() = std::move(groups);
+    ++g_generation;
+}
+
+uint64_t assetGroupsGeneration() { return g_generation; }
 
 }  // namespace eng

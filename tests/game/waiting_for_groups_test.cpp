@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "DressupView.h"
+#include "HairSpaView.h"
+#include "Main_Screen.h"
+#include "SceneRoutes.h"
 #include "GameGlobals.h"
 #include "Level_Screen.h"
 #include "MakeUpView.h"
@@ -123,6 +126,36 @@ TEST_F(Waiting, AFailingGroupKeepsItsTileWaitingWhileAnotherTileOpens) {
     EXPECT_EQ(selection->waitingTile(), 2);
     tapTile(3);  // makeup is in: it opens as on any host
     EXPECT_TRUE(harness->until([&] { return harness->find<MakeUpView>() != nullptr; }, 3.1));
+}
+
+TEST_F(Waiting, ARoadToALateScreenKeepsTheAskingScreenPlayingThenFadesAsAsked) {
+    start({"hair-styling"});
+    eng::Director& d = harness->director();
+    d.replaceScene(routes::fade(1.0f, routes::hairStyling()));  // as a screen asks
+    EXPECT_TRUE(routes::waitingForFiles());
+    harness->seconds(2);
+    EXPECT_TRUE(onSelection()) << "the asking screen plays on";
+    EXPECT_EQ(groups->requests, std::vector<std::string>{"hair-styling"});
+    groups->arrive("hair-styling");
+    EXPECT_FALSE(routes::waitingForFiles());
+    harness->frames(1);
+    auto* fade = dynamic_cast<eng::TransitionFade*>(d.runningScene());
+    ASSERT_NE(fade, nullptr) << "the fade asked with the road";
+    EXPECT_FLOAT_EQ(fade->duration(), 1.0f);
+    EXPECT_TRUE(harness->until([&] { return harness->find<HairSpaView>() != nullptr; }, 2));
+}
+
+TEST_F(Waiting, AWaitingRoadIsDroppedWhenTheGameHasMovedOn) {
+    start({"hair-styling"});
+    eng::Director& d = harness->director();
+    d.replaceScene(routes::fade(1.0f, routes::hairStyling()));
+    d.replaceScene(routes::titleScreen());  // another change meanwhile
+    harness->frames(2);
+    ASSERT_NE(harness->find<Main_Screen>(), nullptr);
+    groups->arrive("hair-styling");
+    harness->seconds(1.5);
+    EXPECT_NE(harness->find<Main_Screen>(), nullptr);
+    EXPECT_EQ(harness->find<HairSpaView>(), nullptr);
 }
 
 TEST_F(Waiting, WithEveryGroupInTheTapLeavesOnTheSameFrameAsWithTheDefault) {

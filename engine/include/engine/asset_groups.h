@@ -11,6 +11,7 @@
 // thread, between frames.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,6 +67,9 @@ private:
 AssetGroups& assetGroups();
 // Installs `groups` (nullptr: the default again). The Host does this from its description.
 void setAssetGroups(std::unique_ptr<AssetGroups> groups);
+// Counts the services installed so far: a holder of a listener id compares it before it
+// unlistens, as the service it listened to may be gone.
+uint64_t assetGroupsGeneration();
 
 // The pack's manifest name, read through the asset roots.
 constexpr const char* kAssetGroupsManifest = "groups.json";
