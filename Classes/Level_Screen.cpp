@@ -14,6 +14,18 @@
 namespace {
 
 constexpr const char* kButtonSound = "Other button.mp3";
+constexpr const char* kTapBurst = "Play_btn_particale.plist";
+
+// The screen each tile leads to, by the groups manifest's name; nullptr for no tile.
+const char* screenOfTile(int tile) {
+    switch (tile) {
+        case 1: return routes::screens::kHairStyles;
+        case 2: return routes::screens::kFaceSpa;
+        case 3: return routes::screens::kMakeup;
+        case 4: return routes::screens::kDressUp;
+        default: return nullptr;
+    }
+}
 
 // Loops: wait, then show `frame` and go back to `rest`, 0.2 s each.
 void blink(eng::Node* sprite, float wait, const char* frame, const char* rest) {
@@ -168,15 +180,55 @@ void Level_Screen::startVocal() {
 
 void Level_Screen::Navigation(eng::Node*, int tile) {
     setKeypadEnabled(false);
-    eng::Scene* next = nullptr;
-    switch (tile) {
-        case 1: next = routes::hairStyleSelection(); break;
-        case 2: next = routes::faceSpa(); break;
-        case 3: next = routes::makeup(); break;
-        case 4: next = routes::dressUp(); break;
-        default: return;
-    }
-    eng::Director::instance().replaceScene(routes::fade(1.5f, next));
+    const char* screen = screenOfTile(tile);
+    if (!screen) return;
+    const bool gone = road_.take(screen, [this, tile] {
+        stopWaiting();
+        setTouchEnabled(false);
+        setKeypadEnabled(false);
+        eng::Scene* next = nullptr;
+        switch (tile) {
+            case 1: next = routes::hairStyleSelection(); break;
+            case 2: next = routes::faceSpa(); break;
+            case 3: next = routes::makeup(); break;
+            default: next = routes::dressUp(); break;
+        }
+        eng::Director::instance().replaceScene(routes::fade(1.5f, next));
+    });
+    if (gone) return;
+    // Not in yet: the selection plays on, the tile sparkles, and another tile or the back
+    // button can be tapped.
+    showCue(tile);
+    setTouchEnabled(true);
+    setKeypadEnabled(true);
+}
+
+void Level_Screen::showCue(int tile) {
+    waitingTile_ = tile;
+    if (cue_) return;
+    eng::Sprite* tileBackground = tiles_[tile - 1];
+    cue_ = eng::Node::create();
+    cue_->setPosition(tileBackground->position());
+    content_->addChild(cue_, 500);
+    const float scale = 0.6f * designFactorMean();
+    eng::Node* cue = cue_;
+    cue_->runAction(eng::RepeatForever::create(eng::Sequence::create({
+        eng::CallFunc::create([cue, scale] {
+            if (eng::ParticleSystem* sparkles = eng::ParticleSystem::create(kTapBurst)) {
+                sparkles->setScale(scale);
+                sparkles->setAutoRemoveOnFinish(true);
+                cue->addChild(sparkles);
+            }
+        }),
+        eng::DelayTime::create(1.2f),
+    })));
+}
+
+void Level_Screen::stopWaiting() {
+    road_.cancel();
+    waitingTile_ = 0;
+    if (cue_) cue_->removeFromParent();
+    cue_ = nullptr;
 }
 
 // --- input -------------------------------------------------------------------------------------
@@ -204,10 +256,16 @@ void Level_Screen::onTouchesBegan(const std::vector<eng::Touch>& touches) {
 }
 
 void Level_Screen::tapTile(int n) {
+    if (n == waitingTile_) {  // the waiting tile again: its files first again
+        routes::prepare(screenOfTile(n));
+        return;
+    }
+    stopWaiting();
+    routes::prepare(screenOfTile(n));  // fetched during the burst
     eng::Sprite* tileBackground = tiles_[n - 1];
     setTouchEnabled(false);
     setKeypadEnabled(false);
-    if (eng::ParticleSystem* burst = eng::ParticleSystem::create("Play_btn_particale.plist")) {
+    if (eng::ParticleSystem* burst = eng::ParticleSystem::create(kTapBurst)) {
         burst->setScale(designFactorMean());
         burst->setPosition(tileBackground->position());
         content_->addChild(burst, 500);
@@ -222,6 +280,7 @@ void Level_Screen::tapTile(int n) {
 }
 
 void Level_Screen::pressBack() {
+    stopWaiting();
     setTouchEnabled(false);
     setKeypadEnabled(false);
     unscheduleAllCallbacks();
@@ -259,6 +318,7 @@ void Level_Screen::onKeyBack() {
         chooser_->removeFromParent();
         return;
     }
+    stopWaiting();
     setKeypadEnabled(false);
     setTouchEnabled(false);
     demoClass::NOXPromotion_HideMoreButton();

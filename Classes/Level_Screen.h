@@ -3,9 +3,14 @@
 // later, fades (1.5 s) into that activity; the back button fades (1.5 s) to the title
 // screen, the Back key (1.0 s) too, or closes an open language chooser; the language
 // button opens the chooser. Touch input and the Back key are on from 2 s.
+//
+// A tile whose activity's files are not in yet keeps the selection running: sparkles rise
+// from the tile, again and again, until they are in, and then it leaves as above. A tap on
+// another tile meanwhile (or the back button) goes instead, its files asked for first.
 #pragma once
 
 #include "LanguageSelection.h"
+#include "SceneRoutes.h"
 #include "engine/layer.h"
 #include "engine/sprite.h"
 
@@ -21,7 +26,8 @@ public:
     // --- scheduled callbacks ----------------------------------------------------------------------
     void setTouch();    // touch input and Back key on
     void startVocal();  // the promotion button, then an interstitial advert
-    // 1.5 s after a tile was tapped: leaves for activity `tile` (1 to 4; others do nothing).
+    // 1.5 s after a tile was tapped: leaves for activity `tile` (1 to 4; others do nothing),
+    // or waits with the cue on the tile until its files are in.
     void Navigation(eng::Node* tileBackground, int tile);
 
     // --- input ---------------------------------------------------------------------------------------
@@ -43,6 +49,9 @@ public:
     eng::Vec2 touchPoint() const { return touchPoint_; }
     LanguageSelection* languageChooser() const { return chooser_.get(); }
     bool isChooserOpen() const;
+    // The tile waiting for its activity's files (0: none) and its sparkles (nullptr: none).
+    int waitingTile() const { return waitingTile_; }
+    eng::Node* waitingCue() const { return cue_; }
 
 protected:
     Level_Screen() = default;
@@ -54,6 +63,8 @@ private:
     void tapTile(int n);
     void pressBack();
     void openLanguageChooser();
+    void showCue(int tile);
+    void stopWaiting();
 
     eng::Layer* content_ = nullptr;
     eng::Sprite* background_ = nullptr;
@@ -76,4 +87,7 @@ private:
     eng::Sprite* language_ = nullptr;
     eng::Vec2 touchPoint_;
     eng::RefPtr<LanguageSelection> chooser_;  // kept alive after it removed itself
+    routes::Road road_;
+    int waitingTile_ = 0;
+    eng::Node* cue_ = nullptr;  // a child of content_ while a tile waits
 };

@@ -4,6 +4,7 @@
 #include "engine/host.h"
 
 #include "engine/app_identity.h"
+#include "engine/asset_groups.h"
 #include "engine/assets.h"
 #include "engine/audio.h"
 #include "engine/director.h"
@@ -56,7 +57,7 @@ void Host::attach(HostDesc& d) {
         if (!d.name.empty()) name_ = std::move(d.name);
         setAppIdentity({organisation_, name_});
     }
-    // 2-3. where lines go, then where files are
+    // 2-3. where lines go, then where files are and which of them are in
     if (d.logSink) {
         logSetSink(std::move(d.logSink));
         attachedLog_ = true;
@@ -68,6 +69,10 @@ void Host::attach(HostDesc& d) {
     if (d.files) {
         setFileStore(std::move(d.files));
         attachedFiles_ = true;
+    }
+    if (d.assetGroups) {
+        setAssetGroups(std::move(d.assetGroups));
+        attachedGroups_ = true;
     }
     // 4-5. what is read and written through the store
     if (!d.assetRoots.empty()) assets::setRoots(std::move(d.assetRoots));
@@ -190,6 +195,7 @@ void Host::shutdown() {
     if (attachedLanguage_) Application::setLanguageCodeProvider({});
     if (attachedMessageBox_) Application::setMessageBoxHook({});
     if (attachedLog_) logSetSink({});
+    if (attachedGroups_) setAssetGroups(nullptr);
     if (attachedFiles_) setFileStore(nullptr);
     if (!organisation_.empty() || !name_.empty()) setAppIdentity({});
     factory_ = nullptr;

@@ -50,7 +50,8 @@ public:
 
 }  // namespace
 
-Harness::Harness(HarnessOptions options) : options_(options) {
+Harness::Harness(HarnessOptions options, AssetGroupsFactory assetGroups)
+    : options_(options), assetGroups_(std::move(assetGroups)) {
     log_ = std::make_unique<eng::LogCapture>();
     char tmpl[] = "/tmp/salon-test-XXXXXX";
     const char* dir = mkdtemp(tmpl);
@@ -85,6 +86,7 @@ eng::HostDesc Harness::describe(bool first) {
 #if ENGINE_HAVE_HEADLESS_GL
     if (gl_) desc.renderer = eng::createGles2Renderer();
 #endif
+    if (assetGroups_) desc.assetGroups = assetGroups_();
     auto audio = std::make_unique<eng::RecordingAudio>(options_.checkAudioFiles);
     audio_ = audio.get();
     desc.audio = std::move(audio);

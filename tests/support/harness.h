@@ -11,10 +11,12 @@
 //     h.tap({570, 154});
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/asset_groups.h"
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/host.h"
@@ -35,7 +37,10 @@ struct HarnessOptions {
 
 class Harness {
 public:
-    explicit Harness(HarnessOptions options = {});
+    // Makes the host's asset groups' readiness (on every start, restarts too).
+    using AssetGroupsFactory = std::function<std::unique_ptr<eng::AssetGroups>()>;
+    // Without `assetGroups`: the engine's default, every group ready.
+    explicit Harness(HarnessOptions options = {}, AssetGroupsFactory assetGroups = {});
     ~Harness();
     Harness(const Harness&) = delete;
     Harness& operator=(const Harness&) = delete;
@@ -114,6 +119,7 @@ private:
     void ensureSurface();
     void touch(eng::InputEvent::Kind kind, eng::Vec2 design, int id);
     HarnessOptions options_;
+    AssetGroupsFactory assetGroups_;
     std::string dataDir_;
     std::unique_ptr<eng::LogCapture> log_;
     std::unique_ptr<Gl> gl_;

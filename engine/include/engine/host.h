@@ -9,7 +9,7 @@
 // Order of attachment (the Host's constructor, and give() before the first surface):
 //   1. the application's organisation and name (what folders and stored files are named by)
 //   2. the log sink
-//   3. the file store
+//   3. the file store, and beside it the asset groups' readiness (asset_groups.h)
 //   4. the asset roots, then the writable folder
 //   5. the decoded-picture cache folder
 //   6. the font source
@@ -29,7 +29,7 @@
 //   5. the decoded-picture cache's recency is written and the picture and font caches
 //      dropped
 //   6. the process-wide services this Host attached (font source, language provider,
-//      message box, log sink, file store) go back to the engine's defaults
+//      message box, log sink, asset groups, file store) go back to the engine's defaults
 // Afterwards the process is as before the Host; calling it again does nothing.
 #pragma once
 
@@ -45,6 +45,7 @@
 
 namespace eng {
 
+class AssetGroups;
 class AudioEngine;
 class FileStore;
 class Renderer;
@@ -79,6 +80,9 @@ struct HostDesc {
     std::unique_ptr<SettingsStorage> settings;
     // Unset: the local POSIX store, its user folders named by `name`.
     std::unique_ptr<FileStore> files;
+    // Which groups of the pack's files are in, for a host whose files arrive over time.
+    // Unset: every group ready at once (every host with its files on the device).
+    std::unique_ptr<AssetGroups> assetGroups;
     // Where log lines go. Unset: stderr.
     LogSink logSink;
     // Unset: fontconfig where it is built, else the pack's faces.
@@ -143,7 +147,7 @@ private:
     std::unique_ptr<AudioEngine> audio_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<Application> app_;
-    bool attachedFiles_ = false, attachedLog_ = false, attachedFonts_ = false, attachedLanguage_ = false,
+    bool attachedFiles_ = false, attachedGroups_ = false, attachedLog_ = false, attachedFonts_ = false, attachedLanguage_ = false,
          attachedMessageBox_ = false;
     bool surfaced_ = false;
     bool launched_ = false;
