@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // The browser build's figures, against its targets:
-//   download   wasm + JS gzip-compressed (at most 2 MB); the whole first visit as the
-//              server sends it, offline copy included (at most 18 MB)
+//   download   wasm + JS gzip-compressed (at most 2 MiB); the whole first visit as the
+//              server sends it, offline copy included (at most 18 MiB)
 //   start      navigation to the first drawn frame on loopback, a fresh profile (at most
 //              1.5 s) and a warm one (service worker and HTTP cache, at most 0.5 s); medians
 //   frames     each screen's busiest frame of the visit in headless Chromium (at most
@@ -9,7 +9,7 @@
 //              apart; each beside the native headless frame of the same screen measured in
 //              this run (bench/web/visit_frames, llvmpipe) and their ratio
 //   memory     the wasm memory after the visit: it only grows, so this is its peak (at most
-//              256 MB)
+//              256 MiB)
 // Frames end with a one-pixel read on both sides (it waits for the drawing; WebGL's finish()
 // does not); each frame's time is the lower of two replays.
 //
@@ -37,14 +37,14 @@ const JSON_OUT = opt('--json', '');
 const ONLY = opt('--only', 'download,start,frames').split(',');
 const VISIT = path.join(env.scripts, 'visit.txt');
 const NATIVE = process.env.SALON_VISIT_FRAMES || path.join(env.root, 'build', 'bench', 'web', 'visit_frames');
-const MB = 1048576;
+const MiB = 1048576;
 
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[s.length >> 1]; };
 const results = { targets: [] };
 function target(what, value, limit, unit) {
   const ok = value <= limit;
   results.targets.push({ what, value, limit, unit, ok });
-  console.log(`  ${ok ? 'ok  ' : 'MISS'} ${what}: ${value.toFixed(unit === 'MB' ? 2 : 1)} ${unit} (at most ${limit} ${unit})`);
+  console.log(`  ${ok ? 'ok  ' : 'MISS'} ${what}: ${value.toFixed(unit === 'MiB' ? 2 : 1)} ${unit} (at most ${limit} ${unit})`);
 }
 
 function sizes() {
@@ -57,8 +57,8 @@ function sizes() {
   results.sizes = out;
   console.log('download:');
   for (const [f, s] of Object.entries(out))
-    console.log(`  ${f.padEnd(14)} ${(s.bytes / MB).toFixed(2).padStart(6)} MB, gzip ${(s.gzip / MB).toFixed(2).padStart(6)} MB`);
-  target('wasm + JS, gzip', code.reduce((n, f) => n + out[f].gzip, 0) / MB, 2, 'MB');
+    console.log(`  ${f.padEnd(14)} ${(s.bytes / MiB).toFixed(2).padStart(6)} MiB, gzip ${(s.gzip / MiB).toFixed(2).padStart(6)} MiB`);
+  target('wasm + JS, gzip', code.reduce((n, f) => n + out[f].gzip, 0) / MiB, 2, 'MiB');
 }
 
 async function firstVisit(browser, server) {
@@ -71,7 +71,7 @@ async function firstVisit(browser, server) {
   await new Promise((r) => setTimeout(r, 500));
   const bytes = server.stats.bytes;
   results.firstVisit = { bytes, requests: server.stats.requests.length };
-  target(`first visit, offline copy included (${server.stats.requests.length} requests)`, bytes / MB, 18, 'MB');
+  target(`first visit, offline copy included (${server.stats.requests.length} requests)`, bytes / MiB, 18, 'MiB');
   await context.close();
 }
 
@@ -184,10 +184,10 @@ async function frames(browser, server) {
                 `${f(a.setup, 15)} ${f(b.setup, 6)}`);
   }
   target('busiest frame of any screen in Chromium', worst, 16.7, 'ms');
-  const memory = Math.max(...web.map((r) => r.memory)) / MB;
+  const memory = Math.max(...web.map((r) => r.memory)) / MiB;
   results.memory = memory;
   console.log('memory:');
-  target('wasm memory after the visit (its peak)', memory, 256, 'MB');
+  target('wasm memory after the visit (its peak)', memory, 256, 'MiB');
 }
 
 (async () => {
