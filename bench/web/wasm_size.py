@@ -124,6 +124,7 @@ def main():
     ap.add_argument("--tree", default=os.path.join(root, "build-web", "game"))
     ap.add_argument("--top", type=int, default=0, help="also list the N largest functions")
     opt = ap.parse_args()
+    opt.tree = os.path.abspath(opt.tree)  # the link runs in the program's own folder
     web = os.path.join(opt.tree, "apps", "web")
     link_txt = os.path.join(web, "CMakeFiles", "salon_web.dir", "link.txt")
     if not os.path.exists(link_txt):

@@ -1,6 +1,7 @@
 // The embedded picture of an emitter file: base64 text (whitespace ignored, by the
 // property-list helper), a gzip stream when it starts with 1F 8B, then a complete PNG or
-// TIFF file, premultiplied. Limits: inflation stops at particles::kMaxInflatedBytes so a
+// TIFF file, premultiplied. A build without libtiff (the browser's) refuses a TIFF with
+// one log line and the emitter falls back to its texture file. Limits: inflation stops at particles::kMaxInflatedBytes so a
 // small file cannot expand into a large allocation; picture sizes are bounded by
 // image::decode.
 #include <cstring>
