@@ -496,6 +496,17 @@ TEST(ImageTiff, RefusesHugeAndTruncated) {
     }
 }
 
+#if !ENGINE_HAVE_TIFF
+// A build without the TIFF decoder (the browser's) refuses a TIFF picture with one line.
+TEST(ImageNoTiff, ATiffIsRefusedWithOneLine) {
+    const Bytes full = makeTiff({8, 8, 4, 8, 2, 2, 1, Bytes(8 * 8 * 4, 7)});
+    eng::LogCapture log;
+    EXPECT_FALSE(eng::image::decode(full.data(), full.size(), "fire.tiff"));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.contains("fire.tiff: TIFF pictures are not supported by this build")) << log.lines()[0].text;
+}
+#endif
+
 // A whole gzip stream of `size` bytes inflates within a limit of exactly its size and is
 // refused one byte under it, cut short, or with its trailer's CRC or length damaged.
 void expectInflatesWithinItsSize(const Bytes& gz, size_t size) {
