@@ -14,6 +14,7 @@ mergeInto(LibraryManager.library, {
     music: null,      // {key, loop, paused, offset, source, startedAt}
     effects: {},      // handle -> {key, loop, source}
     unlockAsked: false,
+    silentStarted: false,  // the one-sample silent sound of the first unlock
     hiddenSuspended: false,
     musicStarts: 0,   // music sources started (a resume starts one more)
     effectStarts: 0,
@@ -77,12 +78,23 @@ mergeInto(LibraryManager.library, {
       });
     },
     // The first touch, click or key: ask the browser for audio, then start what waits.
+    // Older WebKit runs a context only once a sound was started inside the gesture itself,
+    // so the first unlock also plays one silent sample.
     unlock: function () {
       var A = EngineAudio;
       if (!A.ctx || document.hidden) return;
       if (A.ctx.state !== 'running') {
         var p = A.ctx.resume();
         if (p && p.catch) p.catch(function () {});
+      }
+      if (!A.silentStarted) {
+        try {
+          var src = A.ctx.createBufferSource();
+          src.buffer = A.ctx.createBuffer(1, 1, A.ctx.sampleRate || 22050);
+          src.connect(A.ctx.destination);
+          src.start(0);
+          A.silentStarted = true;
+        } catch (e) {}
       }
       if (A.unlockAsked) return;
       A.unlockAsked = true;
@@ -130,6 +142,7 @@ mergeInto(LibraryManager.library, {
         return {
           context: A.ctx.state,
           unlocked: A.unlockAsked,
+          silentStarted: A.silentStarted,
           music: m ? m.key : '',
           musicPlaying: !!(m && m.source),
           musicPaused: !!(m && m.paused),

@@ -29,8 +29,20 @@ WebPlatform* g_platform = nullptr;
 using Kind = InputEvent::Kind;
 
 // clang-format off
-EM_JS(double, engine_window_width, (), { return window.innerWidth || 0; });
-EM_JS(double, engine_window_height, (), { return window.innerHeight || 0; });
+// The room the canvas may take: the body's content box, so that the page's padding (the
+// safe areas of a phone with a notch) is kept clear; the window's inner size without a body.
+EM_JS(void, engine_available_size, (double* out), {
+    var w = window.innerWidth || 0, h = window.innerHeight || 0;
+    var b = document.body;
+    if (b) {
+        var s = getComputedStyle(b);
+        var px = function (v) { return parseFloat(v) || 0; };
+        w = (b.clientWidth || w) - px(s.paddingLeft) - px(s.paddingRight);
+        h = (b.clientHeight || h) - px(s.paddingTop) - px(s.paddingBottom);
+    }
+    HEAPF64[out >> 3] = w;
+    HEAPF64[(out >> 3) + 1] = h;
+});
 // The canvas's CSS box in client coordinates: left, top, width, height.
 EM_JS(void, engine_canvas_box, (const char* selector, double* out), {
     var el = document.querySelector(UTF8ToString(selector));
@@ -226,8 +238,10 @@ void WebPlatform::frame(float dt) {
 void WebPlatform::layout() {
     const char* sel = options_.canvas.c_str();
     const double aspect = double(options_.frameWidth) / double(options_.frameHeight);
-    const double winW = std::max(1.0, engine_window_width());
-    const double winH = std::max(1.0, engine_window_height());
+    double room[2] = {0, 0};
+    engine_available_size(room);
+    const double winW = std::max(1.0, room[0]);
+    const double winH = std::max(1.0, room[1]);
     const double cssW = std::min(winW, winH * aspect);
     const double cssH = cssW / aspect;
     emscripten_set_element_css_size(sel, cssW, cssH);

@@ -2,7 +2,8 @@
 // page's events turned into the host's entry points, and the browser's frame loop.
 //
 //  - The canvas keeps the frame's aspect (768 x 1024 portrait unless set) and fills as much
-//    of the window as that allows, centred by the page; its pixels are its CSS size times
+//    of the body's content box as that allows (the page's padding keeps the safe areas of a
+//    notched phone clear), centred by the page; its pixels are its CSS size times
 //    the device pixel ratio (at most kMaxPixelSide a side), following resizes and
 //    orientation changes. The engine always sees the frame size; it draws into the
 //    canvas's pixels (Director::setDrawableSize), as the desktop window does.

@@ -59,6 +59,21 @@ test('another frame size keeps its own aspect', async () => {
   await context.close();
 });
 
+// The page's padding (the safe areas of a notched phone) is kept clear: the canvas takes the
+// body's content box, not the window.
+test('a body with padding: the 3:4 canvas inside its content box', async () => {
+  const context = await t.browser.newContext({ viewport: { width: 800, height: 1000 }, deviceScaleFactor: 2 });
+  const game = await Game.open(context, t.server.url, { query: { fit: '1' } });
+  await game.page.evaluate(() => {
+    document.body.style.padding = '40px 20px 60px 100px';
+    window.dispatchEvent(new Event('resize'));
+  });
+  await game.page.waitForFunction(() => document.getElementById('canvas').getBoundingClientRect().height === 900);
+  // Content box 680 x 900: the 3:4 fit is 675 x 900, centred in it.
+  assert.deepStrictEqual(await box(game.page), { left: 102.5, top: 40, width: 675, height: 900, pixelWidth: 1350, pixelHeight: 1800 });
+  await context.close();
+});
+
 // Held as a phone is: sideways, a picture asks to turn it (no text); upright, the game; a
 // window with a mouse is never asked. Pinching does not zoom the page.
 const HELD = [

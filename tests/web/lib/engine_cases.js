@@ -257,6 +257,7 @@ function run(engine) {
     let a = await game.audio();
     assert.ok(a, 'the game has audio');
     assert.strictEqual(a.unlocked, false);
+    assert.strictEqual(a.silentStarted, false);
     assert.strictEqual(a.music, 'main screen.mp3', 'the title asked for its music');
     assert.strictEqual(a.musicPlaying, false, 'nothing plays before a touch');
     assert.strictEqual(a.musicStarts + a.effectStarts, 0);
@@ -277,6 +278,7 @@ function run(engine) {
       return a.musicPlaying && a.context === 'running';
     }, 15000).then(() => a);
     assert.strictEqual(a.unlocked, true);
+    assert.strictEqual(a.silentStarted, true, 'the unlock started its silent sample');
     assert.strictEqual(a.musicStarts, 1, 'the music started once');
     assert.strictEqual(a.effectStarts, 0, 'no effect asked for before the touch is played late');
 
