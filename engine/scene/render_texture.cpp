@@ -43,6 +43,17 @@ void RenderTexture::recreateAll() {
     for (RenderTexture* rt : live()) rt->recreate();
 }
 
+void RenderTexture::draw(RenderContext& ctx, const Affine& world, uint8_t opacity, Color3B color) {
+    const BlendFunc set = blendFunc();
+    if (set.src != 770) {
+        Sprite::draw(ctx, world, opacity, color);
+        return;
+    }
+    setBlendFunc({1, set.dst});
+    Sprite::draw(ctx, world, opacity, color);
+    setBlendFunc(set);
+}
+
 void RenderTexture::begin() {
     Renderer* r = TextureCache::instance().renderer();
     if (!r || !target_ || open_) return;

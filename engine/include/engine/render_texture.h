@@ -1,5 +1,7 @@
 // RenderTexture: a target of w x h pixels that nodes are drawn into, itself a sprite
 // that can be added to a scene (with a blend function) and saved as an upright PNG.
+// Its pixels are premultiplied, so a SRC_ALPHA source factor is drawn as ONE (as particle
+// blends are): SRC_ALPHA, ONE_MINUS_SRC_ALPHA is then the plain "over" of its pixels.
 //
 //     rt->beginWithClear({0, 0, 0, 1});
 //     rt->visitInto(face);      // the node's own transform, relative to the target's origin
@@ -35,6 +37,12 @@ public:
     bool readPixels(Image& out);
     // Upright PNG with alpha, written atomically. False (and a log line) on failure.
     bool saveToFile(const std::string& path, image::PngCompression compression = image::PngCompression::Small);
+
+    // Draws as a sprite, with a SRC_ALPHA source factor taken as ONE: alpha applied twice
+    // would darken every partly covered pixel (where filtering mixes kept and cleared
+    // texels, as when the target is stretched over the frame) and leave the frame less
+    // than opaque there.
+    void draw(RenderContext& ctx, const Affine& world, uint8_t opacity, Color3B color) override;
 
     // After a lost context the target is made again, empty.
     void recreate();
