@@ -10,6 +10,8 @@
 //   log=LEVEL    debug, info, warning (default) or error
 //   fit=1        in test mode too, the canvas's pixels follow the window (else the frame's)
 //   sw=0         no service worker
+//   stream=1     in test mode too, the groups of the pack stream in while the game runs
+//                (else every group is fetched before it starts)
 (function () {
   'use strict';
 
@@ -193,6 +195,7 @@
     api.timing = function (on) { api.frameMs = []; api.frameLoads = []; M._salon_test_timing(on ? 1 : 0); };
     api.memoryBytes = function () { return M.HEAPU8.length; };
     api.audio = function () { return M.salonAudio ? M.salonAudio.state() : null; };
+    api.groups = function () { return M.salonGroups ? M.salonGroups.fetched.slice() : []; };
     api.storage = function () { var s = M.salonStorage; return { loadError: s.loadError, syncs: s.syncs, syncing: s.syncing, failing: s.failing }; };
     api.shot = function (name) {  // a shot as base64 PNG, or null
       var b = api.shots[name];
@@ -238,6 +241,21 @@
       window.dispatchEvent(new Event('salon-offline'));
     }).catch(function (e) {
       console.warn('page: no offline copy (' + (e && e.message || e) + ')');
+    });
+  }
+
+  // A group's file the game fetched and checked, kept for offline visits (sw.js answers
+  // pack/ from this cache). A full or refused store: the game plays from the network.
+  var groupStoreWarned = false;
+  function keepGroupFile(url, bytes) {
+    if (!window.caches || params.get('sw') === '0') return;
+    caches.open('salon.groups').then(function (cache) {
+      return cache.match(url).then(function (hit) {
+        if (!hit) return cache.put(url, new Response(bytes, { headers: { 'Content-Type': 'application/octet-stream' } }));
+      });
+    }).catch(function (e) {
+      if (!groupStoreWarned) console.warn('page: the browser does not keep the game\'s files (' + (e && e.message || e) + '); they come from the network');
+      groupStoreWarned = true;
     });
   }
 
@@ -354,6 +372,9 @@
         frameHeight: frame[1],
         log: params.get('log') || 'warning',
         fit: params.get('fit') === '1',
+        // A test's frames run only when it steps them: every group is fetched before the
+        // start, unless the test looks at the streaming itself.
+        allGroups: test && params.get('stream') !== '1',
       },
       salonPage: {
         ready: function () {
@@ -373,6 +394,7 @@
         firstFrame: function () { window.salonFirstFrameMs = performance.now(); },
       },
       salonBuild: build,
+      salonKeepGroupFile: keepGroupFile,
       getPreloadedPackage: function (name, size) {
         if (size !== dataBuffer.byteLength) fail('The game\'s data does not match its code. Reloading the page may help.');
         return dataBuffer;

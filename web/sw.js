@@ -2,6 +2,11 @@
 // without a network plays, and a new build (a new sw.js: scripts/web writes its version and
 // file list) replaces the old cache once it has all of its own files.
 //
+// The pack's groups (pack/NAME?v=HASH) are not part of a build's cache: the page puts each
+// file it fetched into GROUPS, keyed by its URL and so by its content, and this worker
+// answers them from there. A new build's files of the same content are the same URLs, so it
+// fetches only what changed; its activation drops the files its groups.json no longer names.
+//
 // A new build is also fetched by this worker itself when the page asks (at its start, and
 // when it is shown again): the browser's own update of the worker can wait a minute or
 // more behind a page that draws every frame, so this worker fills the new build's cache
@@ -14,6 +19,7 @@ var CACHE = 'salon-' + VERSION;
 // Put last into a newer build's cache that this worker filled: all of its files are there
 // (its text: when, so the latest of two wins).
 var COMPLETE = 'salon-complete';
+var GROUPS = 'salon.groups';
 
 self.addEventListener('install', function (event) {
   event.waitUntil(caches.open(CACHE).then(function (cache) {
@@ -30,10 +36,36 @@ self.addEventListener('install', function (event) {
 });
 
 self.addEventListener('activate', function (event) {
-  event.waitUntil(removeOthers(false).then(function () {
+  event.waitUntil(removeOthers(false).then(pruneGroups).then(function () {
     return self.clients.claim();
   }));
 });
+
+// The URL the page fetches a group's file by (web_pre.js).
+function groupUrl(file) {
+  return new URL('pack/' + file.name.split('/').map(encodeURIComponent).join('/') + '?v=' + file.sha256.slice(0, 16),
+                 self.registration.scope).href;
+}
+
+// Drops the group files this build's groups.json does not name.
+function pruneGroups() {
+  return caches.open(CACHE).then(function (cache) {
+    return cache.match('groups.json');
+  }).then(function (hit) {
+    if (!hit) return;
+    return hit.json().then(function (manifest) {
+      var keep = {};
+      manifest.groups.forEach(function (g) { g.files.forEach(function (f) { keep[groupUrl(f)] = true; }); });
+      return caches.open(GROUPS).then(function (cache) {
+        return cache.keys().then(function (requests) {
+          return Promise.all(requests.filter(function (r) { return !keep[r.url]; }).map(function (r) {
+            return cache.delete(r);
+          }));
+        });
+      });
+    });
+  }).catch(function () {});
+}
 
 // When the cache `name` was completed, or 0.
 function completed(name) {
@@ -111,6 +143,16 @@ self.addEventListener('fetch', function (event) {
   var url = new URL(request.url);
   if (url.origin !== self.location.origin) return;
   if (url.pathname.slice(-'/build.json'.length) === '/build.json') event.waitUntil(removeOthers(true));
+  if (url.pathname.indexOf('/pack/') >= 0) {
+    event.respondWith(caches.open(GROUPS).then(function (cache) {
+      return cache.match(request);
+    }).then(function (hit) {
+      return hit || fetch(request);
+    }, function () {
+      return fetch(request);
+    }));
+    return;
+  }
   event.respondWith(serving().then(function (name) {
     return caches.open(name);
   }).then(function (cache) {

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 #include "AppDelegate.h"
 #include "HostBridge.h"
@@ -15,6 +18,7 @@
 #include "engine/assets.h"
 #include "engine/audio.h"
 #include "engine/file_store.h"
+#include "engine/group_fetcher.h"
 #include "engine/host.h"
 #include "engine/log.h"
 #include "engine/random.h"
@@ -69,6 +73,33 @@ eng::LogLevel logLevel(const std::string& name) {
     return eng::LogLevel::Warning;
 }
 
+// The pack's groups, and the ones whose every file is in /pack already (the data package's,
+// or all of them when the page fetched them before the start); nullptr without a manifest.
+std::unique_ptr<eng::GroupFetcher> makeGroupFetcher(eng::FileStore& files) {
+    const std::string path = std::string(kPackDir) + "/" + eng::kAssetGroupsManifest;
+    auto text = files.read(path, 4u << 20, nullptr);
+    if (!text) return nullptr;
+    auto groups = eng::parseGroupManifest(*text);
+    if (!groups) {
+        ENG_LOGE("web: %s is not a groups manifest; every group counts as ready", path.c_str());
+        return nullptr;
+    }
+    std::vector<std::string> ready;
+    for (const eng::GroupInfo& g : *groups) {
+        bool all = true;
+        for (const eng::GroupFile& f : g.files) {
+            struct stat st {};
+            const std::string name = std::string(kPackDir) + "/" + f.name;
+            if (::stat(name.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_size) != f.bytes) {
+                all = false;
+                break;
+            }
+        }
+        if (all) ready.push_back(g.name);
+    }
+    return std::make_unique<eng::GroupFetcher>(std::move(*groups), eng::web::webGroupTransport(), std::move(ready));
+}
+
 // Lives as long as the page.
 struct Page {
     std::unique_ptr<eng::Host> host;
@@ -100,6 +131,9 @@ int main() {
     desc.audio = audio ? std::move(audio) : std::make_unique<eng::RecordingAudio>();
     const std::string lang = eng::languageCodeFromLocale(optionText("lang"));
     desc.language = [lang] { return lang; };
+    std::unique_ptr<eng::GroupFetcher> fetcher = makeGroupFetcher(*desc.files);
+    eng::GroupFetcher* groups = fetcher.get();  // the host owns it
+    desc.assetGroups = std::move(fetcher);
 
     auto* page = new Page();  // never freed: the page's life is the program's
     page->host = std::make_unique<eng::Host>(std::move(desc));
@@ -121,6 +155,13 @@ int main() {
     if (!page->platform) {
         salon_page_fail("This browser cannot show the game: WebGL is not available or is switched off.");
         return 0;
+    }
+    if (groups) {
+        groups->start();
+        page->platform->services = [groups](float dt) {
+            eng::web::pollGroupTransport();
+            groups->advance(dt);
+        };
     }
     if (test) salon::web::installTestMode(host, *page->platform, page->bridge);
     if (!page->platform->start()) {

@@ -229,6 +229,7 @@ void WebPlatform::loopFrame() {
 }
 
 void WebPlatform::frame(float dt) {
+    if (services) services(dt);
     if (lost_) return;
     if (beforeFrame) beforeFrame();
     host_.frame(dt);

@@ -57,12 +57,15 @@ public:
     bool start();
     // Frames from the browser's animation frames, with dt measured.
     void runLoop();
-    // One frame of `dt` seconds: beforeFrame, host.frame, afterFrame. Nothing drawn while
+    // One frame of `dt` seconds: services, beforeFrame, host.frame, afterFrame. Nothing drawn while
     // the context is lost.
     void frame(float dt);
 
     // Called around every frame (a test's script runner, screenshots).
     std::function<void()> beforeFrame;
+    // Called first in every frame with its dt, also while the context is lost (the host's
+    // services that keep time: the groups' fetcher).
+    std::function<void(float dt)> services;
     std::function<void()> afterFrame;
 
     bool contextLost() const { return lost_; }

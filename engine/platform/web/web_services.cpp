@@ -4,8 +4,11 @@
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <functional>
+#include <map>
 
 #include "engine/file_store.h"
+#include "engine/group_fetcher.h"
 #include "engine/log.h"
 #include "engine/settings.h"
 
@@ -31,7 +34,34 @@ EM_JS(void, engine_console_line, (int level, const char* tag, const char* text),
     else if (level == 1) console.log(line);
     else console.debug(line);
 });
+EM_JS(void, engine_group_start, (int id, const char* name, const char* files), {
+    Module['salonGroups'].start(id, UTF8ToString(name), UTF8ToString(files));
+});
+EM_JS(int, engine_group_take, (), {
+    return Module['salonGroups'] ? Module['salonGroups'].take() : -1;
+});
 // clang-format on
+
+// The attempts under way, by id (one transport per page).
+std::map<int, std::function<void(bool)>>& pendingGroups() {
+    static std::map<int, std::function<void(bool)>> pending;
+    return pending;
+}
+
+class WebGroupTransport final : public GroupTransport {
+public:
+    void fetch(const GroupInfo& group, std::function<void(bool ok)> done) override {
+        std::string lines;
+        for (const GroupFile& f : group.files)
+            lines += f.name + "\t" + std::to_string(f.bytes) + "\t" + f.sha256 + "\n";
+        const int id = nextId_++;
+        pendingGroups()[id] = std::move(done);
+        engine_group_start(id, group.name.c_str(), lines.c_str());
+    }
+
+private:
+    int nextId_ = 1;
+};
 
 std::string takeString(char* s) {
     std::string out = s ? s : "";
@@ -101,6 +131,19 @@ std::unique_ptr<SettingsStorage> webSettingsStorage(std::string path) {
 }
 
 void syncPersistentDir() { engine_persistent_sync(); }
+
+std::unique_ptr<GroupTransport> webGroupTransport() { return std::make_unique<WebGroupTransport>(); }
+
+void pollGroupTransport() {
+    for (int r = engine_group_take(); r >= 0; r = engine_group_take()) {
+        auto& pending = pendingGroups();
+        auto it = pending.find(r / 2);
+        if (it == pending.end()) continue;
+        std::function<void(bool)> done = std::move(it->second);
+        pending.erase(it);
+        if (done) done((r & 1) != 0);
+    }
+}
 
 LogSink consoleLogSink() {
     return [](const LogLine& line) {

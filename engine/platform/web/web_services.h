@@ -8,7 +8,10 @@
 //    that fails (a full quota, a store that refuses writes) is logged once and the game
 //    keeps playing with what it has in memory;
 //  - the log sink: lines to the browser's console (warnings to console.warn, errors to
-//    console.error).
+//    console.error);
+//  - the groups' transport: each file of a group fetched from the site's pack/ folder,
+//    checked for its size and SHA-256 and written under /pack (web_pre.js), its result
+//    handed to the GroupFetcher when pollGroupTransport runs (every frame, before it).
 // The folder itself is mounted and loaded by the page's start-up code (web_pre.js), which
 // runs before main and reports here whether the browser's store could be read.
 #pragma once
@@ -21,6 +24,7 @@
 namespace eng {
 
 class FileStore;
+class GroupTransport;
 class SettingsStorage;
 
 namespace web {
@@ -42,6 +46,11 @@ void syncPersistentDir();
 // The log sink that writes engine lines to the browser's console (warnings to
 // console.warn, errors to console.error), for the page's host description.
 LogSink consoleLogSink();
+
+// The transport of the pack's groups over the network (writes under /pack).
+std::unique_ptr<GroupTransport> webGroupTransport();
+// Hands every group attempt finished since the last call to its `done` (frame thread).
+void pollGroupTransport();
 
 }  // namespace web
 }  // namespace eng
