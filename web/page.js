@@ -294,7 +294,9 @@
     var now = Date.now();
     if (!always && now - lastUpdateCheck < UPDATE_EVERY_MS) return;
     lastUpdateCheck = now;
+    // Counted for the tests: every check, and those made on being shown again.
     window.salonUpdateChecks = (window.salonUpdateChecks || 0) + 1;
+    if (!always) window.salonUpdateChecksShown = (window.salonUpdateChecksShown || 0) + 1;
     var worker = navigator.serviceWorker.controller;
     if (worker) {
       worker.postMessage('salon-update-check');

@@ -98,7 +98,8 @@ async function until(what, fn, timeout = 60000) {
   return v;
 }
 
-// Shows the page again (visibilitychange), with the page's clock `aheadMs` on.
+// Shows the page again (visibilitychange), with the page's clock `aheadMs` on; the checks
+// made on being shown so far (a start or a new worker taking over counts apart).
 function shown(page, aheadMs) {
   return page.evaluate((ahead) => {
     if (ahead) {
@@ -106,7 +107,7 @@ function shown(page, aheadMs) {
       Date.now = () => real.call(Date) + ahead;
     }
     document.dispatchEvent(new Event('visibilitychange'));
-    return window.salonUpdateChecks || 0;
+    return window.salonUpdateChecksShown || 0;
   }, aheadMs);
 }
 
@@ -239,9 +240,9 @@ function run(engine) {
       // Shown again: within the hour no check, after it one.
       await server.close();
       await serve(nextBuild(path.join(rig.r.tmp, 'third'), 'third-build'));
-      const checks = await page.waitForFunction(() => window.salonUpdateChecks, null, { what: 'the check at start' });
-      assert.strictEqual(await shown(page, 0), checks, 'shown again within the hour: no check');
-      assert.strictEqual(await shown(page, 3601 * 1000), checks + 1, 'shown again after an hour: a check');
+      await page.waitForFunction(() => window.salonUpdateChecks, null, { what: 'the check at start' });
+      assert.strictEqual(await shown(page, 0), 0, 'shown again within the hour: no check');
+      assert.strictEqual(await shown(page, 3601 * 1000), 1, 'shown again after an hour: a check');
       await until('the third build\'s copy is complete', async () => complete(page, 'salon-third-build'));
       await game.reload();
       assert.strictEqual(await version(page), 'third-build');
