@@ -39,72 +39,18 @@
 #include "engine/random.h"
 #include "engine/renderer.h"
 #include "engine/settings.h"
+#include "apps/web/script_input.h"
 #include "harness.h"
+#include "recording_store.h"
 #include "script.h"
 
 namespace {
 
-// Passes every call to the local store and notes each asset file (a path under one of the
-// roots, as a pack-relative name) that was looked at or read.
-class RecordingStore final : public eng::FileStore {
+// Script lines into the host as the page's test mode feeds them; shots are not taken.
+class Taps final : public salon::web::HostScriptInput {
 public:
-    RecordingStore(std::vector<std::string> roots, std::vector<std::string>& seen)
-        : inner_(eng::localFileStore("")), roots_(std::move(roots)), seen_(seen) {}
-
-    Info stat(const std::string& path) override {
-        Info i = inner_->stat(path);
-        if (i.kind == Info::Kind::File) note(path);
-        return i;
-    }
-    std::optional<std::string> realPath(const std::string& path) override {
-        auto p = inner_->realPath(path);
-        if (p && inner_->stat(*p).kind == Info::Kind::File) note(*p);
-        return p;
-    }
-    std::optional<std::string> read(const std::string& path, size_t maxBytes, std::string* error) override {
-        auto bytes = inner_->read(path, maxBytes, error);
-        if (bytes) note(path);
-        return bytes;
-    }
-    bool writeAtomic(const std::string& path, const void* bytes, size_t size, std::string* error) override {
-        return inner_->writeAtomic(path, bytes, size, error);
-    }
-    void sweepTemporaries(const std::string& dir) override { inner_->sweepTemporaries(dir); }
-    bool makeDirs(const std::string& dir) override { return inner_->makeDirs(dir); }
-    bool remove(const std::string& path) override { return inner_->remove(path); }
-    bool rename(const std::string& from, const std::string& to) override { return inner_->rename(from, to); }
-    std::vector<std::string> list(const std::string& dir) override { return inner_->list(dir); }
-    std::string userDataDir() override { return inner_->userDataDir(); }
-    std::string userCacheDir() override { return inner_->userCacheDir(); }
-
-private:
-    void note(const std::string& path) {
-        for (const std::string& root : roots_)
-            if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/') {
-                seen_.push_back(path.substr(root.size() + 1));
-                return;
-            }
-    }
-    std::unique_ptr<eng::FileStore> inner_;
-    std::vector<std::string> roots_;
-    std::vector<std::string>& seen_;
-};
-
-class Taps final : public salon::player::ScriptRunner::Sink {
-public:
-    explicit Taps(eng::Host& host) : host_(host) {}
-    void down(float x, float y) override { touch(eng::InputEvent::Kind::TouchBegan, x, y); }
-    void move(float x, float y) override { touch(eng::InputEvent::Kind::TouchMoved, x, y); }
-    void up(float x, float y) override { touch(eng::InputEvent::Kind::TouchEnded, x, y); }
-    void back() override { host_.input(eng::InputEvent::back()); }
-    void banner(int) override {}
+    using HostScriptInput::HostScriptInput;
     void shot(const std::string&) override {}
-
-private:
-    void touch(eng::InputEvent::Kind kind, float x, float y) {
-        host_.input(eng::InputEvent::touch(kind, 1, eng::Director::instance().designToView({x, y})));
-    }
-    eng::Host& host_;
 };
 
 // The screen a scene shows, by the layer it holds; "" for none known.
@@ -161,7 +107,8 @@ std::vector<Read> playVisit(const std::string& lang, const std::string& fontsRoo
     {
         eng::HostDesc desc;
         AppDelegate::describe(desc);
-        desc.files = std::make_unique<RecordingStore>(roots, seen);
+        desc.files = std::make_unique<salon::testing::RecordingStore>(
+            roots, [&seen](const std::string& name) { seen.push_back(name); });
         desc.assetRoots = roots;
         desc.writableDir = dir;
         desc.language = [lang] { return lang; };

@@ -24,6 +24,7 @@
 #include "engine/text.h"
 #if ENGINE_HAVE_FONTCONFIG
 #include "fontpack.h"
+#include "recording_store.h"
 #include "tools/assetgen/spawn.h"
 #endif
 
@@ -76,52 +77,13 @@ TextStyle style(const std::string& font, float size = 30) {
     return s;
 }
 
-// The local store, noting every file under `root` that is looked at, located or read (as a
-// name relative to the root), for one scope.
-class RecordingStore final : public eng::FileStore {
-public:
-    RecordingStore(std::string root, std::set<std::string>& seen)
-        : inner_(eng::localFileStore("")), root_(std::move(root)), seen_(seen) {}
-
-    Info stat(const std::string& path) override {
-        Info i = inner_->stat(path);
-        if (i.kind == Info::Kind::File) note(path);
-        return i;
-    }
-    std::optional<std::string> realPath(const std::string& path) override {
-        auto p = inner_->realPath(path);
-        if (p && inner_->stat(*p).kind == Info::Kind::File) note(*p);
-        return p;
-    }
-    std::optional<std::string> read(const std::string& path, size_t maxBytes, std::string* error) override {
-        auto bytes = inner_->read(path, maxBytes, error);
-        if (bytes) note(path);
-        return bytes;
-    }
-    bool writeAtomic(const std::string& path, const void* bytes, size_t size, std::string* error) override {
-        return inner_->writeAtomic(path, bytes, size, error);
-    }
-    bool makeDirs(const std::string& dir) override { return inner_->makeDirs(dir); }
-    bool remove(const std::string& path) override { return inner_->remove(path); }
-    bool rename(const std::string& from, const std::string& to) override { return inner_->rename(from, to); }
-    std::vector<std::string> list(const std::string& dir) override { return inner_->list(dir); }
-    std::string userDataDir() override { return ""; }
-    std::string userCacheDir() override { return ""; }
-
-private:
-    void note(const std::string& path) {
-        if (path.size() > root_.size() && path.compare(0, root_.size(), root_) == 0 && path[root_.size()] == '/')
-            seen_.insert(path.substr(root_.size() + 1));
-    }
-    std::unique_ptr<eng::FileStore> inner_;
-    std::string root_;
-    std::set<std::string>& seen_;
-};
-
 // Installs a recording store for one scope (the default store after).
 class Record {
 public:
-    explicit Record(const std::string& root) { eng::setFileStore(std::make_unique<RecordingStore>(root, seen)); }
+    explicit Record(const std::string& root) {
+        eng::setFileStore(std::make_unique<salon::testing::RecordingStore>(
+            std::vector<std::string>{root}, [this](const std::string& name) { seen.insert(name); }));
+    }
     ~Record() { eng::setFileStore(nullptr); }
     Record(const Record&) = delete;
     Record& operator=(const Record&) = delete;
