@@ -22,9 +22,10 @@
 #include "engine/log.h"
 #include "engine/plist.h"
 #include "engine/text.h"
+#include "recording_store.h"
+
 #if ENGINE_HAVE_FONTCONFIG
 #include "fontpack.h"
-#include "recording_store.h"
 #include "tools/assetgen/spawn.h"
 #endif
 
