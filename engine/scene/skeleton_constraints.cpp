@@ -403,22 +403,18 @@ void Skeleton::applyTransform(size_t index) {
             x += (tp.x - x) * double(m.mixX);
             y += (tp.y - y) * double(m.mixY);
         }
-        if (m.mixScaleX != 0) {
-            const double s = std::hypot(a, cc);
+        // One world axis (its column p, q) scaled toward the target's scale on that axis.
+        const auto scaleAxis = [&](double& p, double& q, double target, double offset, double mix) {
+            if (mix == 0) return;
+            const double s = std::hypot(p, q);
             double k = 1;
-            if (c.relative) k = (tsx - 1 + c.offsetScaleX) * m.mixScaleX + 1;
-            else if (s > 0.00001) k = (s + (tsx - s + c.offsetScaleX) * m.mixScaleX) / s;
-            a *= k;
-            cc *= k;
-        }
-        if (m.mixScaleY != 0) {
-            const double s = std::hypot(bb, d);
-            double k = 1;
-            if (c.relative) k = (tsy - 1 + c.offsetScaleY) * m.mixScaleY + 1;
-            else if (s > 0.00001) k = (s + (tsy - s + c.offsetScaleY) * m.mixScaleY) / s;
-            bb *= k;
-            d *= k;
-        }
+            if (c.relative) k = (target - 1 + offset) * mix + 1;
+            else if (s > 0.00001) k = (s + (target - s + offset) * mix) / s;
+            p *= k;
+            q *= k;
+        };
+        scaleAxis(a, cc, tsx, c.offsetScaleX, m.mixScaleX);
+        scaleAxis(bb, d, tsy, c.offsetScaleY, m.mixScaleY);
         if (m.mixShearY != 0) {
             const double xAngle = std::atan2(cc, a) * kRadToDeg;
             const double shear = wrap180(std::atan2(d, bb) * kRadToDeg - xAngle - 90.0);

@@ -17,6 +17,7 @@
 #include "engine/log_quote.h"
 #include "engine/skeleton.h"
 #include "harness.h"
+#include "skeleton_expect.h"
 
 using namespace eng;
 
@@ -24,43 +25,12 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-std::string skeletonDir() { return salon::testing::fixturesDir() + "/skeleton"; }
-
-std::string fixture(const std::string& name) {
-    std::ifstream in(skeletonDir() + "/" + name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    EXPECT_TRUE(in.good() || in.eof()) << name;
-    return s.str();
-}
-
-std::shared_ptr<const SkeletonData> load(const std::string& name) {
-    std::shared_ptr<const SkeletonData> d = SkeletonData::parse(fixture(name), 1, name);
-    EXPECT_TRUE(d) << name;
-    return d;
-}
-
-BoneWorld rotScale(double deg, double sx, double sy, double x, double y) {
-    const double r = deg * kPi / 180;
-    return {float(std::cos(r) * sx), float(-std::sin(r) * sy), float(std::sin(r) * sx), float(std::cos(r) * sy),
-            float(x), float(y)};
-}
-
-void expectWorld(const BoneWorld& got, const BoneWorld& want, const std::string& what) {
-    constexpr float eps = 1e-4f;
-    EXPECT_NEAR(got.a, want.a, eps) << what << " a";
-    EXPECT_NEAR(got.b, want.b, eps) << what << " b";
-    EXPECT_NEAR(got.c, want.c, eps) << what << " c";
-    EXPECT_NEAR(got.d, want.d, eps) << what << " d";
-    EXPECT_NEAR(got.worldX, want.worldX, 1e-3f) << what << " worldX";
-    EXPECT_NEAR(got.worldY, want.worldY, 1e-3f) << what << " worldY";
-}
-
-const BoneWorld& world(const Skeleton& s, const std::string& bone) {
-    const int i = s.data().findBone(bone);
-    EXPECT_GE(i, 0) << bone;
-    return s.bones()[size_t(std::max(i, 0))].world;
-}
+using salon::testing::expectWorld;
+using salon::testing::loadSkeleton;
+using salon::testing::rotScale;
+using salon::testing::skeletonDir;
+using salon::testing::skeletonFixture;
+using salon::testing::world;
 
 // Poses `anim` at `time` on a fresh skeleton (setup pose when anim is empty).
 std::unique_ptr<Skeleton> posed(const std::shared_ptr<const SkeletonData>& d, const std::string& anim, float time = 0) {
@@ -105,7 +75,7 @@ TEST(SkeletonIk, TwoBoneChainsAndOneBoneAims) {
         {"bend", 1, rotScale(90, 1, 1, 0, 0), rotScale(0, 1, 1, 0, 10), {10, 10}},
     };
     for (const char* file : {"ik-4.2.json", "ik-3.8.json"}) {
-        const auto d = load(file);
+        const auto d = loadSkeleton(file);
         ASSERT_TRUE(d);
         ASSERT_EQ(d->ikConstraints().size(), 2u) << file;
         for (const Case& c : cases) {
@@ -137,7 +107,7 @@ TEST(SkeletonIk, TwoBoneChainsAndOneBoneAims) {
 TEST(SkeletonIk, SoftnessEasesTheLastStretchOfReach) {
     // goal (19, 0) with softness 2 on a reach of 20: 1 into the soft zone, which starts
     // at 18, so the chain reaches 18 + 1 - 1/8 = 18.875 toward it.
-    const auto d = load("ik-4.2.json");
+    const auto d = loadSkeleton("ik-4.2.json");
     ASSERT_TRUE(d);
     const auto s = posed(d, "soft");
     EXPECT_NEAR(world(*s, "foot").worldX, 18.875, 1e-3);
@@ -155,7 +125,7 @@ TEST(SkeletonIk, SoftnessEasesTheLastStretchOfReach) {
 }
 
 TEST(SkeletonIk, ConstraintOrderAndResetToSetup) {
-    const auto d = load("ik-4.2.json");
+    const auto d = loadSkeleton("ik-4.2.json");
     ASSERT_TRUE(d);
     const auto& order = d->constraintOrder();
     ASSERT_EQ(order.size(), 3u);
@@ -176,7 +146,7 @@ TEST(SkeletonIk, ConstraintOrderAndResetToSetup) {
 // which lists it; "ghost" is listed by no skin; "broken" lists a missing constraint.
 TEST(SkeletonIk, SkinRequiredConstraintsApplyWithTheirSkin) {
     LogCapture log;
-    const auto d = load("skinned-4.2.json");
+    const auto d = loadSkeleton("skinned-4.2.json");
     ASSERT_TRUE(d);
     EXPECT_EQ(log.count("a skin names a missing constraint"), 1u);
     Skeleton s(d);
@@ -200,7 +170,7 @@ TEST(SkeletonIk, SkinRequiredConstraintsApplyWithTheirSkin) {
 TEST(SkeletonTransform, TheFourModesAtHalfMix) {
     const double r = std::sqrt(0.5);
     for (const char* file : {"transform-4.2.json", "transform-3.6.json"}) {
-        const auto d = load(file);
+        const auto d = loadSkeleton(file);
         ASSERT_TRUE(d);
         const auto s = posed(d, "");
         // World, absolute: halfway to t's turn (45), position (5, 5) and scale x 1.5; the
@@ -211,7 +181,7 @@ TEST(SkeletonTransform, TheFourModesAtHalfMix) {
         expectWorld(world(*posed(d, "full", 0.5f), "b1"), rotScale(67.5, 1.75, 1, 7.5, 2.5),
                     std::string(file) + " keyed");
     }
-    const auto d = load("transform-4.2.json");
+    const auto d = loadSkeleton("transform-4.2.json");
     ASSERT_TRUE(d);
     const auto s = posed(d, "");
     // World, relative: turned by half of t's 90, moved by half of t's position (10, 0),
@@ -245,7 +215,7 @@ TEST(SkeletonPath, SpacingModesAtTheStartMiddleAndEnd) {
         {"r", {45, 90, 135}},      // the path shared by the two bones' lengths: half of it
     };
     for (const char* file : {"path-4.2.json", "path-3.8.json"}) {
-        const auto d = load(file);
+        const auto d = loadSkeleton(file);
         ASSERT_TRUE(d);
         ASSERT_EQ(d->pathConstraints().size(), 8u) << file;
         const float times[3] = {0, 0.5f, 1};
@@ -260,7 +230,7 @@ TEST(SkeletonPath, SpacingModesAtTheStartMiddleAndEnd) {
 }
 
 TEST(SkeletonPath, RotateModesAndClosedPaths) {
-    const auto d = load("path-4.2.json");
+    const auto d = loadSkeleton("path-4.2.json");
     ASSERT_TRUE(d);
     const auto s = posed(d, "");
     // Chain: each bone turns toward the next one's place, 90 along the L: (0, 0) looks at
@@ -417,7 +387,7 @@ TEST(SkeletonPhysics, JumpsOfThePoseRestartFromRestAndACarriedNodeTrails) {
 TEST(SkeletonTint, DarkColoursAndTheirKeys) {
     const float third = 0x30 / 255.0f;
     for (const char* file : {"tint-4.2.json", "tint-3.8.json"}) {
-        const auto d = load(file);
+        const auto d = loadSkeleton(file);
         ASSERT_TRUE(d);
         EXPECT_TRUE(d->skipped().empty()) << file << ": " << d->skipped();
         ASSERT_TRUE(d->slots()[0].dark);
@@ -438,7 +408,7 @@ TEST(SkeletonTint, DarkColoursAndTheirKeys) {
         EXPECT_NEAR(s.slots()[0].dark.g, third, 1e-6) << file;
     }
     // rgb2 keys the light rgb and the dark colour, not the light alpha.
-    const auto d = load("tint-4.2.json");
+    const auto d = loadSkeleton("tint-4.2.json");
     ASSERT_TRUE(d);
     Skeleton s(d);
     s.apply(*d->findAnimation("flash"), 0.25f);  // before its first key: the setup colours
@@ -457,13 +427,13 @@ TEST(SkeletonTint, DarkColoursAndTheirKeys) {
 TEST(SkeletonFolders, SlotNamesThatDoNotMatchUpRefuseTheFile) {
     {
         LogCapture log;
-        EXPECT_FALSE(SkeletonData::parse(fixture("folders-4.2.json"), 1, "folders-4.2.json"));
+        EXPECT_FALSE(SkeletonData::parse(skeletonFixture("folders-4.2.json"), 1, "folders-4.2.json"));
         ASSERT_EQ(log.lines().size(), 1u);
         EXPECT_EQ(log.count("named with its folder"), 1u);
         EXPECT_EQ(log.count("'body/arm'"), 1u);  // the first found (keys read in name order)
     }
     LogCapture log;
-    const auto d = load("folders-matched-4.2.json");
+    const auto d = loadSkeleton("folders-matched-4.2.json");
     ASSERT_TRUE(d);
     EXPECT_TRUE(log.lines().empty());
     ASSERT_EQ(d->skins().size(), 1u);

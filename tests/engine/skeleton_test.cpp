@@ -18,6 +18,7 @@
 #include "engine/log_quote.h"
 #include "engine/skeleton.h"
 #include "harness.h"
+#include "skeleton_expect.h"
 
 using namespace eng;
 
@@ -26,52 +27,20 @@ namespace {
 const float kR = std::sqrt(0.5f);  // cos 45 = sin 45
 constexpr double kPi = 3.14159265358979323846;
 
-std::string skeletonDir() { return salon::testing::fixturesDir() + "/skeleton"; }
-
-std::string fixture(const std::string& name) {
-    std::ifstream in(skeletonDir() + "/" + name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    EXPECT_TRUE(in.good() || in.eof()) << name;
-    return s.str();
-}
-
-std::shared_ptr<const SkeletonData> load(const std::string& name, float scale = 1) {
-    std::shared_ptr<const SkeletonData> d = SkeletonData::parse(fixture(name), scale, name);
-    EXPECT_TRUE(d) << name;
-    return d;
-}
-
-// A rotation by `deg` counter-clockwise with scales (sx, sy), at (x, y).
-BoneWorld rotScale(double deg, double sx, double sy, float x, float y) {
-    const double r = deg * kPi / 180;
-    return {float(std::cos(r) * sx), float(-std::sin(r) * sy), float(std::sin(r) * sx),
-            float(std::cos(r) * sy), x, y};
-}
-
-void expectWorld(const BoneWorld& got, const BoneWorld& want, const std::string& what) {
-    constexpr float eps = 1e-4f;
-    EXPECT_NEAR(got.a, want.a, eps) << what << " a";
-    EXPECT_NEAR(got.b, want.b, eps) << what << " b";
-    EXPECT_NEAR(got.c, want.c, eps) << what << " c";
-    EXPECT_NEAR(got.d, want.d, eps) << what << " d";
-    EXPECT_NEAR(got.worldX, want.worldX, 1e-3f) << what << " worldX";
-    EXPECT_NEAR(got.worldY, want.worldY, 1e-3f) << what << " worldY";
-}
-
-const BoneWorld& world(const Skeleton& s, const std::string& bone) {
-    const int i = s.data().findBone(bone);
-    EXPECT_GE(i, 0) << bone;
-    return s.bones()[size_t(std::max(i, 0))].world;
-}
+using salon::testing::expectWorld;
+using salon::testing::loadSkeleton;
+using salon::testing::rotScale;
+using salon::testing::skeletonDir;
+using salon::testing::skeletonFixture;
+using salon::testing::world;
 
 // ---------------------------------------------------------------------------------------
 // Atlas
 // ---------------------------------------------------------------------------------------
 
 TEST(SkeletonAtlas, BothSyntaxesGiveTheSameRegions) {
-    const auto oldSyntax = Atlas::parse(fixture("parts.atlas"));
-    const auto newSyntax = Atlas::parse(fixture("parts-4.atlas"));
+    const auto oldSyntax = Atlas::parse(skeletonFixture("parts.atlas"));
+    const auto newSyntax = Atlas::parse(skeletonFixture("parts-4.atlas"));
     ASSERT_TRUE(oldSyntax && newSyntax);
     for (const Atlas* a : {&*oldSyntax, &*newSyntax}) {
         ASSERT_EQ(a->pages().size(), 1u);
@@ -217,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Spellings, SkeletonRig,
                          ::testing::Values("rig-3.7.json", "rig-3.8.json", "rig-4.2.json"));
 
 TEST_P(SkeletonRig, ReadsTheSameData) {
-    const auto d = load(GetParam());
+    const auto d = loadSkeleton(GetParam());
     ASSERT_TRUE(d);
     EXPECT_EQ(d->bones().size(), 10u);
     ASSERT_EQ(d->slots().size(), 2u);
@@ -238,7 +207,7 @@ TEST_P(SkeletonRig, ReadsTheSameData) {
 }
 
 TEST_P(SkeletonRig, SetupPoseWorldTransformsPerInheritanceMode) {
-    const auto d = load(GetParam());
+    const auto d = loadSkeleton(GetParam());
     ASSERT_TRUE(d);
     Skeleton s(d);
     expectWorld(world(s, "root"), {1, 0, 0, 1, 0, 0}, "root");
@@ -254,7 +223,7 @@ TEST_P(SkeletonRig, SetupPoseWorldTransformsPerInheritanceMode) {
 }
 
 TEST_P(SkeletonRig, AnimatedWorldTransforms) {
-    const auto d = load(GetParam());
+    const auto d = loadSkeleton(GetParam());
     ASSERT_TRUE(d);
     Skeleton s(d);
     const AnimationData& swing = *d->findAnimation("swing");
@@ -310,7 +279,7 @@ TEST_P(SkeletonRig, AnimatedWorldTransforms) {
 }
 
 TEST_P(SkeletonRig, HideKeyAndLoadScale) {
-    const auto d = load(GetParam());
+    const auto d = loadSkeleton(GetParam());
     ASSERT_TRUE(d);
     Skeleton s(d);
     EXPECT_EQ(s.slots()[1].attachment, "hand-open");
@@ -320,7 +289,7 @@ TEST_P(SkeletonRig, HideKeyAndLoadScale) {
     EXPECT_EQ(s.slots()[1].attachmentIndex, -1);
 
     // Load scale 2 doubles positions, lengths, attachment sizes and keyed translations.
-    const auto d2 = load(GetParam(), 2);
+    const auto d2 = loadSkeleton(GetParam(), 2);
     ASSERT_TRUE(d2);
     Skeleton s2(d2);
     expectWorld(world(s2, "lower"), {0, -1, 1, 0, 20, 40}, "lower at scale 2");
@@ -341,7 +310,7 @@ TEST(SkeletonRotation, EachVersionKeepsItsRule) {
     const std::pair<const char*, double> cases[] = {
         {"rig-3.7.json", 90 + 180}, {"rig-3.8.json", 90 + 180}, {"rig-4.2.json", 90 + 0}};
     for (const auto& [file, deg] : cases) {
-        const auto d = load(file);
+        const auto d = loadSkeleton(file);
         ASSERT_TRUE(d);
         Skeleton s(d);
         s.apply(*d->findAnimation("spin"), 0.5f);
@@ -446,7 +415,7 @@ TEST(SkeletonFaults, OneLineEachAndTheRestLoads) {
 
 TEST(SkeletonFaults, UnsupportedItemsAreListedInOneLine) {
     LogCapture log;
-    const auto d = SkeletonData::parse(fixture("extras-4.2.json"), 1, "extras-4.2.json");
+    const auto d = SkeletonData::parse(skeletonFixture("extras-4.2.json"), 1, "extras-4.2.json");
     ASSERT_TRUE(d);
     EXPECT_EQ(log.lines().size(), 1u);
     ASSERT_EQ(log.count("skipped"), 1u);
@@ -463,7 +432,7 @@ TEST(SkeletonFaults, UnsupportedItemsAreListedInOneLine) {
     EXPECT_EQ(wave->deforms.size(), 1u);
     EXPECT_TRUE(wave->drawOrder);
     // Before 3.5, "inheritRotation": false means the parent's turn is not taken.
-    const auto old = SkeletonData::parse(fixture("extras-3.1.json"));
+    const auto old = SkeletonData::parse(skeletonFixture("extras-3.1.json"));
     ASSERT_TRUE(old);
     EXPECT_EQ(old->bones()[1].inherit, BoneInherit::NoRotationOrReflection);
 }
@@ -494,7 +463,7 @@ void expectVertices(const std::vector<Vec2>& got, const std::vector<Vec2>& want,
 }
 
 TEST(SkeletonMesh, WeightedVerticesFollowTheirBonesAndTheDeform) {
-    const auto d = load("mesh-4.2.json");
+    const auto d = loadSkeleton("mesh-4.2.json");
     ASSERT_TRUE(d);
     EXPECT_TRUE(d->skipped().empty()) << d->skipped();
     Skeleton s(d);
@@ -533,7 +502,7 @@ TEST(SkeletonMesh, WeightedVerticesFollowTheirBonesAndTheDeform) {
 }
 
 TEST(SkeletonMesh, SequencesPlayTheirModes) {
-    const auto d = load("mesh-4.2.json");
+    const auto d = loadSkeleton("mesh-4.2.json");
     ASSERT_TRUE(d);
     Skeleton s(d);
     const int wing = d->findSlot("wing");
@@ -563,7 +532,7 @@ TEST(SkeletonMesh, SequencesPlayTheirModes) {
 }
 
 TEST(SkeletonMesh, DrawOrderKeysMoveSlots) {
-    const auto d = load("mesh-4.2.json");
+    const auto d = loadSkeleton("mesh-4.2.json");
     ASSERT_TRUE(d);
     Skeleton s(d);
     EXPECT_EQ(s.drawOrder(), (std::vector<int>{0, 1}));
@@ -579,7 +548,7 @@ TEST(SkeletonMesh, MeshUVsGoThroughTrimAndTurn) {
     // cloth-blue: 16 x 12 packed at (32, 32), turned 90, from a 20 x 16 picture with the
     // packed pixels 2 from its left and 3 from its bottom. Its centre is 8 from the packed
     // pixels' left and 7 from their top; turned, that is (32 + 7, 32 + 16 - 8) in the page.
-    const auto atlas = Atlas::parse(fixture("mesh-4.atlas"));
+    const auto atlas = Atlas::parse(skeletonFixture("mesh-4.atlas"));
     ASSERT_TRUE(atlas);
     const AtlasRegion* r = atlas->find("cloth-blue");
     ASSERT_TRUE(r);
