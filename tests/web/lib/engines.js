@@ -109,7 +109,17 @@ function freePort() {
 }
 
 // ------------------------------------------------------------------ the engines' pages
-class ChromiumPage {
+// Chromium and Firefox both drive a page object of the same shape (Playwright's and
+// Puppeteer's); only opening and touching differ.
+class ScriptedPage {
+  goto(url) { return this.page.goto(url); }
+  reload() { return this.page.reload(); }
+  async url() { return this.page.url(); }
+  evaluate(fn, arg) { return this.page.evaluate(fn, arg); }
+  close() { return this.browser.close(); }
+}
+
+class ChromiumPage extends ScriptedPage {
   static async open(options) {
     missing('chromium', BINARIES.chromium);
     const browser = await launch(options.chromiumArgs || [], { env: options.env });
@@ -120,18 +130,13 @@ class ChromiumPage {
     self.cdp = await context.newCDPSession(page);
     return self;
   }
-  goto(url) { return this.page.goto(url); }
-  reload() { return this.page.reload(); }
-  async url() { return this.page.url(); }
-  evaluate(fn, arg) { return this.page.evaluate(fn, arg); }
   async tap(x, y) {
     await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
     await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   }
-  close() { return this.browser.close(); }
 }
 
-class FirefoxPage {
+class FirefoxPage extends ScriptedPage {
   static async open(options) {
     const puppeteer = require('puppeteer-core');
     missing('firefox', BINARIES.firefox);
@@ -146,15 +151,10 @@ class FirefoxPage {
     Object.assign(self, { browser, page, input: 'touch' });
     return self;
   }
-  goto(url) { return this.page.goto(url); }
-  reload() { return this.page.reload(); }
-  async url() { return this.page.url(); }
-  evaluate(fn, arg) { return this.page.evaluate(fn, arg); }
   async tap(x, y) {
     await this.page.touchscreen.touchStart(x, y);
     await this.page.touchscreen.touchEnd();
   }
-  close() { return this.browser.close(); }
 }
 
 class WebKitPage {
