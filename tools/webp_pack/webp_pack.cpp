@@ -1,0 +1,329 @@
+#include "webp_pack.h"
+
+#include <webp/encode.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <cctype>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/assets.h"
+#include "engine/image.h"
+#include "sha256.h"
+
+namespace webppack {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr uint8_t kPngMagic[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+bool startsWith(const std::string& b, const void* magic, size_t n) {
+    return b.size() >= n && std::memcmp(b.data(), magic, n) == 0;
+}
+bool isWebp(const std::string& b) { return b.size() >= 12 && b.compare(0, 4, "RIFF") == 0 && b.compare(8, 4, "WEBP") == 0; }
+
+bool endsWithPng(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string ext = name.substr(name.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext == ".png";
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return ss.str();
+}
+
+// Lossless WebP of straight RGBA at the encoder's strongest preset (level 9: method 6,
+// quality 100). `exact` keeps the RGB of fully transparent pixels; without it the encoder
+// may change them to whatever compresses best (they draw nothing once premultiplied).
+std::optional<std::string> encodeLossless(const eng::Image& img, bool exact) {
+    WebPConfig config;
+    if (!WebPConfigInit(&config) || !WebPConfigLosslessPreset(&config, 9)) return std::nullopt;
+    config.exact = exact ? 1 : 0;
+    if (!WebPValidateConfig(&config)) return std::nullopt;
+    WebPPicture pic;
+    if (!WebPPictureInit(&pic)) return std::nullopt;
+    pic.use_argb = 1;
+    pic.width = img.width;
+    pic.height = img.height;
+    if (!WebPPictureImportRGBA(&pic, img.rgba.data(), img.width * 4)) {
+        WebPPictureFree(&pic);
+        return std::nullopt;
+    }
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    pic.writer = WebPMemoryWrite;
+    pic.custom_ptr = &writer;
+    const int ok = WebPEncode(&config, &pic);
+    WebPPictureFree(&pic);
+    std::optional<std::string> out;
+    if (ok) out = std::string(reinterpret_cast<const char*>(writer.mem), writer.size);
+    WebPMemoryWriterClear(&writer);
+    return out;
+}
+
+struct Job {
+    std::string name;
+    std::string path;
+    std::string png;          // the file as staged
+    std::string webp;         // the chosen replacement (empty: keep the PNG)
+    size_t exactBytes = 0, looseBytes = 0;
+    bool exactChosen = false;
+    bool notIdentical = false;
+    bool already = false;
+    std::string error;
+};
+
+// The engine's log is not made for several threads: decoding (which logs only on a
+// fault) is done one picture at a time, the encoding (nearly all of the time) in parallel.
+std::mutex g_decodeMutex;
+
+std::optional<eng::Image> decodeLocked(const std::string& bytes, const std::string& name) {
+    std::lock_guard<std::mutex> lock(g_decodeMutex);
+    return eng::image::decode(bytes.data(), bytes.size(), name.c_str());
+}
+
+void convertOne(Job& job) {
+    if (isWebp(job.png)) {
+        job.already = true;
+        return;
+    }
+    if (!startsWith(job.png, kPngMagic, 8)) {
+        job.error = job.name + " is not a PNG file";
+        return;
+    }
+    const std::optional<eng::Image> straight = decodeLocked(job.png, job.name);
+    if (!straight) {
+        job.error = job.name + " does not decode as a PNG";
+        return;
+    }
+    eng::Image want = *straight;
+    want.premultiply();
+    std::string best;
+    bool mismatch = false;
+    for (const bool exact : {false, true}) {
+        const std::optional<std::string> webp = encodeLossless(*straight, exact);
+        if (!webp) {
+            job.error = "the WebP encoder failed on " + job.name;
+            return;
+        }
+        (exact ? job.exactBytes : job.looseBytes) = webp->size();
+        std::optional<eng::Image> back = decodeLocked(*webp, job.name + " (as WebP)");
+        if (back) back->premultiply();
+        if (!back || back->width != want.width || back->height != want.height || back->rgba != want.rgba) {
+            mismatch = true;
+            continue;
+        }
+        if (best.empty() || webp->size() < best.size()) {
+            best = *webp;
+            job.exactChosen = exact;
+        }
+    }
+    job.notIdentical = best.empty() && mismatch;
+    if (!best.empty() && best.size() < job.png.size()) job.webp = std::move(best);
+}
+
+void runJobs(std::vector<Job>& jobs, int threads) {
+    if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    threads = std::min<int>(threads, int(std::max<size_t>(jobs.size(), 1)));
+    // The largest first, so that one big picture does not finish alone at the end.
+    std::vector<size_t> order(jobs.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return jobs[a].png.size() > jobs[b].png.size(); });
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (size_t i; (i = next.fetch_add(1)) < order.size();) convertOne(jobs[order[i]]);
+        });
+    for (auto& th : pool) th.join();
+}
+
+// The entries of a file list ("files" of a group or a language), checked.
+bool fileEntries(json& files, const std::string& where, std::vector<json*>& out, std::string& error) {
+    if (!files.is_array()) {
+        error = where + " has no list of files";
+        return false;
+    }
+    for (json& f : files) {
+        if (!f.is_object() || !f.contains("name") || !f["name"].is_string() || !f.contains("bytes") ||
+            !f["bytes"].is_number_unsigned() || !f.contains("sha256") || !f["sha256"].is_string()) {
+            error = where + " has a file entry without name, bytes and sha256";
+            return false;
+        }
+        const std::string name = f["name"].get<std::string>();
+        if (name.empty() || name[0] == '/' || name.find("..") != std::string::npos) {
+            error = where + " names a file outside the pack: " + name;
+            return false;
+        }
+        out.push_back(&f);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool convertPack(const std::string& dir, const Options& options, Summary& summary, std::string& error) {
+    summary = Summary{};
+    const std::string manifestPath = dir + "/groups.json";
+    const std::optional<std::string> text = readFile(manifestPath);
+    if (!text) {
+        error = "cannot read " + manifestPath;
+        return false;
+    }
+    json root = json::parse(*text, nullptr, false);
+    if (root.is_discarded() || !root.is_object() || !root.contains("groups") || !root["groups"].is_array()) {
+        error = manifestPath + " is not a pack's groups file";
+        return false;
+    }
+    // Every file entry of the manifest, by name (a language's entries repeat its group's).
+    std::vector<json*> entries;
+    for (json& g : root["groups"]) {
+        if (!g.is_object() || !g.contains("files")) {
+            error = manifestPath + ": a group without files";
+            return false;
+        }
+        if (!fileEntries(g["files"], "group " + g.value("name", std::string("?")), entries, error)) return false;
+    }
+    if (root.contains("languages")) {
+        if (!root["languages"].is_object()) {
+            error = manifestPath + ": \"languages\" is not a table";
+            return false;
+        }
+        for (auto& [code, lang] : root["languages"].items()) {
+            if (!lang.is_object() || !lang.contains("files")) {
+                error = manifestPath + ": language " + code + " without files";
+                return false;
+            }
+            if (!fileEntries(lang["files"], "language " + code, entries, error)) return false;
+        }
+    }
+
+    // Each named file once; every entry of a name must agree with the file on disk.
+    std::map<std::string, size_t> jobOf;
+    std::vector<Job> jobs;
+    std::set<std::string> checked;
+    for (json* f : entries) {
+        const std::string name = (*f)["name"].get<std::string>();
+        if (!checked.insert(name).second) continue;
+        if (!endsWithPng(name)) continue;
+        Job job;
+        job.name = name;
+        job.path = dir + "/" + name;
+        const std::optional<std::string> bytes = readFile(job.path);
+        if (!bytes) {
+            error = "cannot read " + job.path + " (named in groups.json)";
+            return false;
+        }
+        job.png = *bytes;
+        if ((*f)["bytes"].get<uint64_t>() != job.png.size()) {
+            error = name + " has " + std::to_string(job.png.size()) + " bytes, groups.json says " +
+                    std::to_string((*f)["bytes"].get<uint64_t>());
+            return false;
+        }
+        jobOf[name] = jobs.size();
+        jobs.push_back(std::move(job));
+    }
+
+    runJobs(jobs, options.jobs);
+    for (const Job& j : jobs)
+        if (!j.error.empty()) {
+            error = j.error;
+            return false;
+        }
+
+    for (const Job& j : jobs) {
+        summary.pictures++;
+        summary.bytesBefore += j.png.size();
+        if (j.already) {
+            summary.alreadyWebp++;
+            summary.bytesAfter += j.png.size();
+        } else if (!j.webp.empty()) {
+            summary.converted++;
+            summary.bytesAfter += j.webp.size();
+            summary.bytesExact += j.exactBytes;
+            summary.bytesLoose += j.looseBytes;
+            if (j.exactChosen) summary.exactChosen++;
+        } else {
+            (j.notIdentical ? summary.notIdentical : summary.notSmaller)++;
+            summary.bytesAfter += j.png.size();
+        }
+    }
+
+    // The pictures first (each replaced whole), then the manifest that describes them.
+    for (const Job& j : jobs) {
+        if (j.webp.empty()) continue;
+        if (!eng::writeFileAtomic(j.path, j.webp.data(), j.webp.size())) {
+            error = "cannot write " + j.path;
+            return false;
+        }
+    }
+    std::map<std::string, std::pair<uint64_t, std::string>> facts;  // name -> bytes, sha256
+    for (const Job& j : jobs)
+        if (!j.webp.empty()) facts[j.name] = {j.webp.size(), packhash::sha256(j.webp)};
+    auto update = [&](json& files) {
+        uint64_t total = 0;
+        std::string list;
+        for (json& f : files) {
+            const std::string name = f["name"].get<std::string>();
+            if (const auto it = facts.find(name); it != facts.end()) {
+                f["bytes"] = it->second.first;
+                f["sha256"] = it->second.second;
+            }
+            total += f["bytes"].get<uint64_t>();
+            list += name + '\0' + f["sha256"].get<std::string>() + '\n';
+        }
+        return std::make_pair(total, list);
+    };
+    for (json& g : root["groups"]) {
+        const auto [total, list] = update(g["files"]);
+        if (g.contains("bytes")) g["bytes"] = total;
+        if (g.contains("sha256")) g["sha256"] = packhash::sha256(list);
+    }
+    if (root.contains("languages"))
+        for (auto& [code, lang] : root["languages"].items()) {
+            (void)code;
+            const auto [total, list] = update(lang["files"]);
+            (void)list;
+            if (lang.contains("bytes")) lang["bytes"] = total;
+        }
+    const std::string out = root.dump() + "\n";
+    if (!eng::writeFileAtomic(manifestPath, out.data(), out.size())) {
+        error = "cannot write " + manifestPath;
+        return false;
+    }
+    return true;
+}
+
+std::string summaryLine(const Summary& s) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf,
+                  "webp_pack: %zu of %zu pictures to WebP, %llu -> %llu bytes (left as PNG: %zu not smaller, %zu not "
+                  "identical; %zu already WebP; converted with exact RGB under alpha 0: %llu bytes, without: %llu, "
+                  "exact chosen for %zu)",
+                  s.converted, s.pictures, static_cast<unsigned long long>(s.bytesBefore),
+                  static_cast<unsigned long long>(s.bytesAfter), s.notSmaller, s.notIdentical, s.alreadyWebp,
+                  static_cast<unsigned long long>(s.bytesExact), static_cast<unsigned long long>(s.bytesLoose),
+                  s.exactChosen);
+    return buf;
+}
+
+}  // namespace webppack
