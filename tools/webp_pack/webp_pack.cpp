@@ -119,7 +119,15 @@ void convertOne(Job& job) {
     want.premultiply();
     std::string best;
     bool mismatch = false;
+    // Keeping the RGB under alpha 0 exactly only matters when there is such a pixel: an
+    // opaque picture (most of the pack's bytes) is encoded once.
+    bool hidden = false;
+    for (size_t i = 3; i < straight->rgba.size() && !hidden; i += 4) hidden = straight->rgba[i] == 0;
     for (const bool exact : {false, true}) {
+        if (exact && !hidden) {
+            job.exactBytes = job.looseBytes;
+            break;
+        }
         const std::optional<std::string> webp = encodeLossless(*straight, exact);
         if (!webp) {
             job.error = "the WebP encoder failed on " + job.name;
