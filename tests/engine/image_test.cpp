@@ -526,6 +526,7 @@ const Bytes kSmallWebp = {
 const Bytes kSmallWebpPixels = {255, 0,   0,  255, 0, 255, 0, 128, 10,  20,  30,  0,
                                 0,   0, 255, 255, 200, 100, 50, 1, 255, 255, 255, 255};
 
+#if ENGINE_HAVE_WEBP
 void put32le(Bytes& b, uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
@@ -546,6 +547,7 @@ Bytes webpHeader(uint32_t w, uint32_t h, size_t tail) {
 void writeFile(const std::string& path, const Bytes& b) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), long(b.size()));
 }
+#endif
 
 }  // namespace
 

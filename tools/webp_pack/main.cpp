@@ -1,4 +1,5 @@
-// webp_pack [--jobs N] DIR: converts the staged pack folder DIR in place (webp_pack.h).
+// webp_pack [--jobs N] [--cache DIR] PACK_DIR: converts the staged pack folder PACK_DIR in
+// place (webp_pack.h), keeping each picture's outcome in the cache folder when given.
 // One summary line; on anything unexpected one line on stderr and exit status 1.
 #include <cstdio>
 #include <cstdlib>
@@ -15,18 +16,20 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--jobs" && i + 1 < argc) {
             options.jobs = std::atoi(argv[++i]);
+        } else if (a == "--cache" && i + 1 < argc) {
+            options.cacheDir = argv[++i];
         } else if (a == "-h" || a == "--help") {
-            std::printf("usage: webp_pack [--jobs N] PACK_DIR\n");
+            std::printf("usage: webp_pack [--jobs N] [--cache DIR] PACK_DIR\n");
             return 0;
         } else if (!a.empty() && a[0] != '-' && dir.empty()) {
             dir = a;
         } else {
-            std::fprintf(stderr, "webp_pack: unexpected argument %s (usage: webp_pack [--jobs N] PACK_DIR)\n", a.c_str());
+            std::fprintf(stderr, "webp_pack: unexpected argument %s (usage: webp_pack [--jobs N] [--cache DIR] PACK_DIR)\n", a.c_str());
             return 2;
         }
     }
     if (dir.empty()) {
-        std::fprintf(stderr, "webp_pack: no pack folder given (usage: webp_pack [--jobs N] PACK_DIR)\n");
+        std::fprintf(stderr, "webp_pack: no pack folder given (usage: webp_pack [--jobs N] [--cache DIR] PACK_DIR)\n");
         return 2;
     }
     // The tool's own line says what went wrong; the decoder's warnings would only repeat it.

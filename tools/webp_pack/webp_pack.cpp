@@ -1,11 +1,18 @@
 #include "webp_pack.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
 #include <webp/encode.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <cctype>
 #include <map>
@@ -89,19 +96,65 @@ struct Job {
     bool exactChosen = false;
     bool notIdentical = false;
     bool already = false;
+    bool fromCache = false;
     std::string error;
 };
 
-// The engine's log is not made for several threads: decoding (which logs only on a
-// fault) is done one picture at a time, the encoding (nearly all of the time) in parallel.
-std::mutex g_decodeMutex;
+// The engine's log is not made for several threads: decoding and writing (which log only
+// on a fault) are done one picture at a time, the encoding (nearly all of the time) in
+// parallel.
+std::mutex g_logMutex;
 
 std::optional<eng::Image> decodeLocked(const std::string& bytes, const std::string& name) {
-    std::lock_guard<std::mutex> lock(g_decodeMutex);
+    std::lock_guard<std::mutex> lock(g_logMutex);
     return eng::image::decode(bytes.data(), bytes.size(), name.c_str());
 }
 
-void convertOne(Job& job) {
+// A WebP that draws `want` (premultiplied) exactly.
+bool drawsTheSame(const std::string& webp, const eng::Image& want, const std::string& name) {
+    std::optional<eng::Image> back = decodeLocked(webp, name + " (as WebP)");
+    if (!back) return false;
+    back->premultiply();
+    return back->width == want.width && back->height == want.height && back->rgba == want.rgba;
+}
+
+// ---- the cache of outcomes ----------------------------------------------------------------
+
+constexpr const char* kCacheSuffix = "-l9.webp";
+constexpr time_t kCacheKeepSeconds = 30 * 24 * 3600;
+
+std::string cachePath(const std::string& dir, const std::string& png) {
+    char ver[16];
+    std::snprintf(ver, sizeof ver, "%06x", unsigned(WebPGetEncoderVersion()));
+    return dir + "/" + packhash::sha256(png) + "-" + ver + kCacheSuffix;
+}
+
+void cacheWrite(const std::string& path, const std::string& bytes) {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    (void)eng::writeFileAtomic(path, bytes.data(), bytes.size());  // a cache: a failure only costs time
+}
+
+// Entries of this tool (named "<64 hex>-<version>-l9.webp") not used for 30 days.
+void cachePrune(const std::string& dir) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    const time_t now = std::time(nullptr);
+    std::vector<std::string> old;
+    while (dirent* e = ::readdir(d)) {
+        const std::string n = e->d_name;
+        if (n.size() < 64 + 2 + std::strlen(kCacheSuffix) || n.compare(n.size() - std::strlen(kCacheSuffix),
+                                                                        std::string::npos, kCacheSuffix) != 0)
+            continue;
+        if (n.find_first_not_of("0123456789abcdef") < 64 || n[64] != '-') continue;
+        struct stat st {};
+        if (::lstat((dir + "/" + n).c_str(), &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > kCacheKeepSeconds)
+            old.push_back(dir + "/" + n);
+    }
+    ::closedir(d);
+    for (const auto& p : old) ::unlink(p.c_str());
+}
+
+void convertOne(Job& job, const std::string& cacheDir) {
     if (isWebp(job.png)) {
         job.already = true;
         return;
@@ -117,6 +170,22 @@ void convertOne(Job& job) {
     }
     eng::Image want = *straight;
     want.premultiply();
+    std::string cached;
+    if (!cacheDir.empty()) {
+        cached = cachePath(cacheDir, job.png);
+        std::optional<std::string> hit = readFile(cached);
+        if (hit && hit->empty()) {  // no smaller identical form
+            job.fromCache = true;
+            ::utime(cached.c_str(), nullptr);
+            return;
+        }
+        if (hit && hit->size() < job.png.size() && isWebp(*hit) && drawsTheSame(*hit, want, job.name)) {
+            job.fromCache = true;
+            job.webp = std::move(*hit);
+            ::utime(cached.c_str(), nullptr);
+            return;
+        }
+    }
     std::string best;
     bool mismatch = false;
     // Keeping the RGB under alpha 0 exactly only matters when there is such a pixel: an
@@ -134,9 +203,7 @@ void convertOne(Job& job) {
             return;
         }
         (exact ? job.exactBytes : job.looseBytes) = webp->size();
-        std::optional<eng::Image> back = decodeLocked(*webp, job.name + " (as WebP)");
-        if (back) back->premultiply();
-        if (!back || back->width != want.width || back->height != want.height || back->rgba != want.rgba) {
+        if (!drawsTheSame(*webp, want, job.name)) {
             mismatch = true;
             continue;
         }
@@ -147,9 +214,11 @@ void convertOne(Job& job) {
     }
     job.notIdentical = best.empty() && mismatch;
     if (!best.empty() && best.size() < job.png.size()) job.webp = std::move(best);
+    // A mismatch is not kept: a later encoder may do better.
+    if (!cached.empty() && !job.notIdentical) cacheWrite(cached, job.webp);
 }
 
-void runJobs(std::vector<Job>& jobs, int threads) {
+void runJobs(std::vector<Job>& jobs, int threads, const std::string& cacheDir) {
     if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
     threads = std::min<int>(threads, int(std::max<size_t>(jobs.size(), 1)));
     // The largest first, so that one big picture does not finish alone at the end.
@@ -160,7 +229,7 @@ void runJobs(std::vector<Job>& jobs, int threads) {
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&] {
-            for (size_t i; (i = next.fetch_add(1)) < order.size();) convertOne(jobs[order[i]]);
+            for (size_t i; (i = next.fetch_add(1)) < order.size();) convertOne(jobs[order[i]], cacheDir);
         });
     for (auto& th : pool) th.join();
 }
@@ -251,7 +320,12 @@ bool convertPack(const std::string& dir, const Options& options, Summary& summar
         jobs.push_back(std::move(job));
     }
 
-    runJobs(jobs, options.jobs);
+    if (!options.cacheDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.cacheDir, ec);  // none: every picture is encoded
+    }
+    runJobs(jobs, options.jobs, options.cacheDir);
+    if (!options.cacheDir.empty()) cachePrune(options.cacheDir);
     for (const Job& j : jobs)
         if (!j.error.empty()) {
             error = j.error;
@@ -264,7 +338,10 @@ bool convertPack(const std::string& dir, const Options& options, Summary& summar
         if (j.already) {
             summary.alreadyWebp++;
             summary.bytesAfter += j.png.size();
-        } else if (!j.webp.empty()) {
+            continue;
+        }
+        if (j.fromCache) summary.fromCache++;
+        if (!j.webp.empty()) {
             summary.converted++;
             summary.bytesAfter += j.webp.size();
             summary.bytesExact += j.exactBytes;
@@ -325,10 +402,11 @@ std::string summaryLine(const Summary& s) {
     char buf[400];
     std::snprintf(buf, sizeof buf,
                   "webp_pack: %zu of %zu pictures to WebP, %llu -> %llu bytes (left as PNG: %zu not smaller, %zu not "
-                  "identical; %zu already WebP; converted with exact RGB under alpha 0: %llu bytes, without: %llu, "
-                  "exact chosen for %zu)",
+                  "identical; %zu already WebP; %zu from the cache; encoded now with exact RGB under alpha 0: %llu "
+                  "bytes, without: %llu, exact chosen for %zu)",
                   s.converted, s.pictures, static_cast<unsigned long long>(s.bytesBefore),
                   static_cast<unsigned long long>(s.bytesAfter), s.notSmaller, s.notIdentical, s.alreadyWebp,
+                  s.fromCache,
                   static_cast<unsigned long long>(s.bytesExact), static_cast<unsigned long long>(s.bytesLoose),
                   s.exactChosen);
     return buf;

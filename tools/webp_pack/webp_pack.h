@@ -12,6 +12,11 @@ namespace webppack {
 
 struct Options {
     int jobs = 0;  // encoding threads; 0: one per core
+    // Where each picture's outcome is kept by the PNG's SHA-256 and the encoder's version
+    // (the WebP chosen, or an empty file: keep the PNG), so that a second run encodes only
+    // what changed. Every WebP taken from it is decoded and compared with its PNG again, as
+    // a new one is; an entry unused for 30 days is removed. Empty: no cache.
+    std::string cacheDir;
 };
 
 struct Summary {
@@ -21,9 +26,10 @@ struct Summary {
     size_t notIdentical = 0; // left as PNG: no smaller WebP form drew the same pixels
     size_t alreadyWebp = 0;  // named .png but already WebP (a second run)
     size_t exactChosen = 0;  // of the converted, those that kept the RGB under alpha 0
+    size_t fromCache = 0;    // outcomes taken from the cache (the rest were encoded now)
     uint64_t bytesBefore = 0;  // of the PNG files (and those already WebP)
     uint64_t bytesAfter = 0;   // of the same files as now served
-    uint64_t bytesExact = 0;   // every converted picture encoded keeping RGB under alpha 0
+    uint64_t bytesExact = 0;   // every picture converted now, encoded keeping RGB under alpha 0
     uint64_t bytesLoose = 0;   // the same, RGB under alpha 0 left to the encoder
 };
 

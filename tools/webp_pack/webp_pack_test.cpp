@@ -119,7 +119,7 @@ TEST_F(StagedPack, ConvertsWhatShrinksAndRewritesTheManifest) {
 
     webppack::Summary s;
     std::string error;
-    ASSERT_TRUE(webppack::convertPack(dir.string(), {2}, s, error)) << error;
+    ASSERT_TRUE(webppack::convertPack(dir.string(), webppack::Options{2, ""}, s, error)) << error;
     EXPECT_EQ(s.pictures, 2u);
     EXPECT_EQ(s.converted, 1u);
     EXPECT_EQ(s.notSmaller, 1u);
@@ -206,5 +206,55 @@ TEST_F(StagedPack, FaultsLeaveTheFolderUnchanged) {
         EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
         EXPECT_EQ(readBytes(dir / "sub/art.png"), art) << c.name;
         EXPECT_EQ(readBytes(dir / "groups.json"), manifestBefore) << c.name;
+    }
+}
+
+// The cache gives the same outcome without encoding, and an entry that no longer draws the
+// PNG's pixels is encoded again rather than served.
+TEST_F(StagedPack, TheCacheServesOnlyWhatStillDrawsThePicture) {
+    webppack::Options options;
+    options.cacheDir = (dir / "cache").string();
+    const std::string stage = (dir / "stage").string();
+    auto restage = [&] {
+        fs::remove_all(stage);
+        fs::create_directories(stage + "/sub");
+        for (const char* f : {"groups.json", "sub/art.png", "rough.png", "tap.mp3"}) fs::copy_file(dir / f, stage + "/" + f);
+    };
+    restage();
+    webppack::Summary s;
+    std::string error;
+    ASSERT_TRUE(webppack::convertPack(stage, options, s, error)) << error;
+    EXPECT_EQ(s.fromCache, 0u);
+    const std::string served = readBytes(stage + "/sub/art.png");
+    const std::string manifestOnce = readBytes(stage + "/groups.json");
+    // One entry per picture: the WebP of the art, an empty one for the noise (keep the PNG).
+    std::vector<fs::path> entries;
+    for (const auto& e : fs::directory_iterator(options.cacheDir)) entries.push_back(e.path());
+    ASSERT_EQ(entries.size(), 2u);
+
+    restage();
+    ASSERT_TRUE(webppack::convertPack(stage, options, s, error)) << error;
+    EXPECT_EQ(s.fromCache, 2u);
+    EXPECT_EQ(s.converted, 1u);
+    EXPECT_EQ(readBytes(stage + "/sub/art.png"), served);
+    EXPECT_EQ(readBytes(stage + "/groups.json"), manifestOnce);
+
+    // A damaged entry: the picture is encoded again and the entry repaired.
+    for (const auto& e : entries)
+        if (fs::file_size(e) > 0) {
+            std::string bad = readBytes(e);
+            bad[bad.size() - 3] ^= 0x40;
+            writeBytes(e, bad);
+        }
+    restage();
+    ASSERT_TRUE(webppack::convertPack(stage, options, s, error)) << error;
+    EXPECT_EQ(s.fromCache, 1u);
+    EXPECT_EQ(s.converted, 1u);
+    EXPECT_EQ(readBytes(stage + "/sub/art.png"), served);
+    EXPECT_EQ(readBytes(stage + "/groups.json"), manifestOnce);
+    for (const auto& e : entries) {
+        if (fs::file_size(e) > 0) {
+            EXPECT_EQ(readBytes(e), served);
+        }
     }
 }
