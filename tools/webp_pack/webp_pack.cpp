@@ -27,6 +27,7 @@
 
 #include "engine/assets.h"
 #include "engine/image.h"
+#include "engine/skeleton.h"
 #include "sha256.h"
 
 namespace webppack {
@@ -97,6 +98,7 @@ struct Job {
     bool notIdentical = false;
     bool already = false;
     bool fromCache = false;
+    bool stored = false;  // uploaded as stored (a premultiplied atlas page): straight pixels must match
     std::string error;
 };
 
@@ -110,11 +112,12 @@ std::optional<eng::Image> decodeLocked(const std::string& bytes, const std::stri
     return eng::image::decode(bytes.data(), bytes.size(), name.c_str());
 }
 
-// A WebP that draws `want` (premultiplied) exactly.
+// A WebP that decodes to `want`'s pixels: premultiplied when `want` is (what the texture
+// cache uploads; the colour under alpha 0 then draws nothing), else exactly as stored.
 bool drawsTheSame(const std::string& webp, const eng::Image& want, const std::string& name) {
     std::optional<eng::Image> back = decodeLocked(webp, name + " (as WebP)");
     if (!back) return false;
-    back->premultiply();
+    if (want.premultiplied) back->premultiply();
     return back->width == want.width && back->height == want.height && back->rgba == want.rgba;
 }
 
@@ -169,7 +172,7 @@ void convertOne(Job& job, const std::string& cacheDir) {
         return;
     }
     eng::Image want = *straight;
-    want.premultiply();
+    if (!job.stored) want.premultiply();
     std::string cached;
     if (!cacheDir.empty()) {
         cached = cachePath(cacheDir, job.png);
@@ -234,6 +237,31 @@ void runJobs(std::vector<Job>& jobs, int threads, const std::string& cacheDir) {
     for (auto& th : pool) th.join();
 }
 
+// The pictures that skeleton atlases in `dir` name as premultiplied pages (`pma: true`, or
+// "-pma." in the name): the engine uploads them as stored, so the colour under alpha 0 is
+// drawn (additive light) and must stay exact.
+std::set<std::string> storedPages(const std::string& dir, std::string& error) {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->path().extension() != ".atlas") continue;
+        const std::optional<std::string> text = readFile(it->path().string());
+        if (!text) {
+            error = "cannot read " + it->path().string();
+            return out;
+        }
+        const std::optional<eng::Atlas> atlas = eng::Atlas::parse(*text);
+        if (!atlas) continue;  // the game would not read it either
+        std::string folder = std::filesystem::relative(it->path().parent_path(), dir, ec).generic_string();
+        folder = folder.empty() || folder == "." ? "" : folder + "/";
+        for (const eng::AtlasPage& page : atlas->pages())
+            if (page.pma) out.insert(folder + page.name);
+    }
+    if (ec) error = "cannot list " + dir + ": " + ec.message();
+    return out;
+}
+
 // The entries of a file list ("files" of a group or a language), checked.
 bool fileEntries(json& files, const std::string& where, std::vector<json*>& out, std::string& error) {
     if (!files.is_array()) {
@@ -260,6 +288,7 @@ bool fileEntries(json& files, const std::string& where, std::vector<json*>& out,
 
 bool convertPack(const std::string& dir, const Options& options, Summary& summary, std::string& error) {
     summary = Summary{};
+    error.clear();
     const std::string manifestPath = dir + "/groups.json";
     const std::optional<std::string> text = readFile(manifestPath);
     if (!text) {
@@ -294,6 +323,9 @@ bool convertPack(const std::string& dir, const Options& options, Summary& summar
         }
     }
 
+    const std::set<std::string> stored = storedPages(dir, error);
+    if (!error.empty()) return false;
+
     // Each named file once; every entry of a name must agree with the file on disk.
     std::map<std::string, size_t> jobOf;
     std::vector<Job> jobs;
@@ -311,6 +343,7 @@ bool convertPack(const std::string& dir, const Options& options, Summary& summar
             return false;
         }
         job.png = *bytes;
+        job.stored = stored.count(name) > 0;
         if ((*f)["bytes"].get<uint64_t>() != job.png.size()) {
             error = name + " has " + std::to_string(job.png.size()) + " bytes, groups.json says " +
                     std::to_string((*f)["bytes"].get<uint64_t>());

@@ -37,7 +37,8 @@ struct Summary {
 // files): lossless WebP at the encoder's strongest setting, in two forms (the RGB under
 // alpha 0 kept exactly, or left to the encoder), each decoded again with the engine's
 // decoder; the smallest form whose premultiplied pixels equal the PNG's replaces the file
-// when it is smaller than the PNG. Then every file entry of groups.json gets its new
+// when it is smaller than the PNG. A picture that a skeleton atlas of the folder names as a
+// premultiplied page is uploaded as stored, so its form must give the PNG's pixels exactly. Then every file entry of groups.json gets its new
 // `bytes` and `sha256`, and every group and language its byte total (and a group its
 // hash). Anything unexpected (no or bad groups.json, a named file missing, of another size
 // than groups.json says, or not a picture that decodes, an encoder failure, a failed

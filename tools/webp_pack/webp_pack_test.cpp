@@ -62,11 +62,13 @@ eng::Image noise(int w, int h) {
     return img;
 }
 
-size_t losslessWebpBytes(const eng::Image& img) {
+// The simple lossless encoder (the colour under alpha 0 left to it).
+std::string losslessWebp(const eng::Image& img) {
     uint8_t* out = nullptr;
     const size_t n = WebPEncodeLosslessRGBA(img.rgba.data(), img.width, img.height, img.width * 4, &out);
+    std::string b(reinterpret_cast<const char*>(out), n);
     WebPFree(out);
-    return n;
+    return b;
 }
 
 json entry(const std::string& name, const std::string& bytes) {
@@ -115,7 +117,7 @@ TEST(PackHash, KnownDigests) {
 
 TEST_F(StagedPack, ConvertsWhatShrinksAndRewritesTheManifest) {
     // The fixture's premise: the noise does not shrink as lossless WebP.
-    ASSERT_GE(losslessWebpBytes(noise(24, 16)), rough.size());
+    ASSERT_GE(losslessWebp(noise(24, 16)).size(), rough.size());
 
     webppack::Summary s;
     std::string error;
@@ -257,4 +259,34 @@ TEST_F(StagedPack, TheCacheServesOnlyWhatStillDrawsThePicture) {
             EXPECT_EQ(readBytes(e), served);
         }
     }
+}
+
+// A page that a skeleton atlas says is stored premultiplied is uploaded as it is: its
+// colour under alpha 0 is drawn (additive light), so its WebP keeps every pixel exactly.
+TEST_F(StagedPack, PremultipliedAtlasPagesKeepTheirColourUnderAlphaZero) {
+    const eng::Image glowPixels = flatArt(96, 64);  // transparent corners with colour
+    // The fixture's premise: left to the encoder, that colour changes.
+    {
+        const std::string loose = losslessWebp(glowPixels);
+        const auto back = eng::image::decode(loose.data(), loose.size());
+        ASSERT_TRUE(back);
+        ASSERT_NE(back->rgba, glowPixels.rgba);
+    }
+    const std::string glow = asString(eng::image::encodePng(glowPixels));
+    writeBytes(dir / "sub/glow.png", glow);
+    writeBytes(dir / "sub/glow.atlas", "\nglow.png\nsize: 96,64\nformat: RGBA8888\npma: true\nspark\n  bounds: 0,0,8,8\n");
+    json m = manifest();
+    m["groups"][1]["files"].push_back(entry("sub/glow.png", glow));
+    m["groups"][1]["files"].push_back(entry("sub/glow.atlas", readBytes(dir / "sub/glow.atlas")));
+    writeBytes(dir / "groups.json", m.dump());
+
+    webppack::Summary s;
+    std::string error;
+    ASSERT_TRUE(webppack::convertPack(dir.string(), {}, s, error)) << error;
+    EXPECT_EQ(s.converted, 2u);
+    const std::string served = readBytes(dir / "sub/glow.png");
+    ASSERT_EQ(served.substr(0, 4), "RIFF");
+    const auto got = eng::image::decode(served.data(), served.size());
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->rgba, glowPixels.rgba);
 }
