@@ -1,13 +1,19 @@
 // Picture files: PNG through libpng's classic API (any colour type and depth to RGBA8),
-// TIFF through libtiff from memory, PNG encoding to memory, gzip for embedded textures,
-// and the by-name cache of premultiplied asset pictures.
+// WebP (lossless or lossy, with or without alpha) through libwebp's decoder, TIFF through
+// libtiff from memory, PNG encoding to memory, gzip for embedded textures, and the by-name
+// cache of premultiplied asset pictures.
 // Sizes are checked from the header before any pixel buffer exists: sides must be in
 // 1..kMaxSide, and a PNG must be large enough to hold its claimed pixels at deflate's
-// best ratio, so a small file cannot make a large allocation.
+// best ratio, so a small file cannot make a large allocation. (A lossless WebP of flat
+// colour can be a few hundred bytes for the largest picture allowed, so for WebP the
+// bound on sides is the bound on memory.)
 #include "engine/image.h"
 
 #include <png.h>
 #include <zlib.h>
+#ifdef ENGINE_HAVE_WEBP
+#include <webp/decode.h>
+#endif
 
 #include <cerrno>
 #include <csetjmp>
@@ -161,6 +167,69 @@ std::optional<Image> decodePng(const uint8_t* data, size_t size, const char* wha
     return std::move(st.img);
 }
 
+// ---- WebP decode -----------------------------------------------------------------------
+
+// "RIFF" <size> "WEBP": the container every WebP file has, whatever its bitstream.
+bool isWebp(const uint8_t* p, size_t size) {
+    return p && size >= 12 && std::memcmp(p, "RIFF", 4) == 0 && std::memcmp(p + 8, "WEBP", 4) == 0;
+}
+
+#ifdef ENGINE_HAVE_WEBP
+const char* webpStatus(VP8StatusCode s) {
+    switch (s) {
+        case VP8_STATUS_OK: return "no error";
+        case VP8_STATUS_OUT_OF_MEMORY: return "out of memory";
+        case VP8_STATUS_INVALID_PARAM: return "invalid parameter";
+        case VP8_STATUS_BITSTREAM_ERROR: return "damaged bitstream";
+        case VP8_STATUS_UNSUPPORTED_FEATURE: return "unsupported feature";
+        case VP8_STATUS_SUSPENDED: return "suspended";
+        case VP8_STATUS_USER_ABORT: return "aborted";
+        case VP8_STATUS_NOT_ENOUGH_DATA: return "the file is truncated";
+    }
+    return "unknown error";
+}
+
+// Straight RGBA straight into the image's buffer (libwebp's MODE_RGBA is not
+// premultiplied), after the header's sides were checked.
+std::optional<Image> decodeWebp(const uint8_t* data, size_t size, const char* what) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) {
+        ENG_LOGW("%s: bad WebP: the decoder library does not match its header", what);
+        return std::nullopt;
+    }
+    VP8StatusCode status = WebPGetFeatures(data, size, &config.input);
+    if (status != VP8_STATUS_OK) {
+        ENG_LOGW("%s: bad WebP: %s", what, webpStatus(status));
+        return std::nullopt;
+    }
+    const int w = config.input.width, h = config.input.height;
+    if (!sideOk(uint64_t(std::max(w, 0)), uint64_t(std::max(h, 0)))) {
+        ENG_LOGW("%s: WebP of %d x %d refused (sides must be 1 to %d)", what, w, h, kMaxSide);
+        return std::nullopt;
+    }
+    if (config.input.has_animation) {
+        ENG_LOGW("%s: bad WebP: animated pictures are not supported", what);
+        return std::nullopt;
+    }
+    Image img;
+    img.width = w;
+    img.height = h;
+    img.rgba.resize(size_t(w) * size_t(h) * 4);
+    config.output.colorspace = MODE_RGBA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = img.rgba.data();
+    config.output.u.RGBA.stride = w * 4;
+    config.output.u.RGBA.size = img.rgba.size();
+    status = WebPDecode(data, size, &config);
+    WebPFreeDecBuffer(&config.output);  // external memory: frees nothing of ours
+    if (status != VP8_STATUS_OK) {
+        ENG_LOGW("%s: bad WebP: %s", what, webpStatus(status));
+        return std::nullopt;
+    }
+    return img;
+}
+#endif
+
 // ---- PNG encode ------------------------------------------------------------------------
 
 struct PngSink {
@@ -227,7 +296,15 @@ std::optional<Image> decode(const void* bytes, size_t size, const char* what) {
         (std::memcmp(p, "II*\0", 4) == 0 || std::memcmp(p, "MM\0*", 4) == 0 || std::memcmp(p, "II+\0", 4) == 0 ||
          std::memcmp(p, "MM\0+", 4) == 0))
         return detail::decodeTiff(p, size, what);
-    ENG_LOGW("%s: not a PNG or TIFF file (%zu bytes)", what, size);
+    if (isWebp(p, size)) {
+#ifdef ENGINE_HAVE_WEBP
+        return decodeWebp(p, size, what);
+#else
+        ENG_LOGW("%s: WebP picture refused (this build has no WebP decoder)", what);
+        return std::nullopt;
+#endif
+    }
+    ENG_LOGW("%s: not a PNG, WebP or TIFF file (%zu bytes)", what, size);
     return std::nullopt;
 }
 
@@ -239,6 +316,20 @@ std::optional<std::pair<int, int>> pngSize(const void* bytes, size_t size) {
     const uint32_t w = be32(p + 16), h = be32(p + 20);
     if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) return std::nullopt;
     return std::make_pair(static_cast<int>(w), static_cast<int>(h));
+}
+
+std::optional<std::pair<int, int>> webpSize(const void* bytes, size_t size) {
+#ifdef ENGINE_HAVE_WEBP
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    if (!isWebp(p, size)) return std::nullopt;
+    int w = 0, h = 0;
+    if (!WebPGetInfo(p, size, &w, &h) || w <= 0 || h <= 0) return std::nullopt;
+    return std::make_pair(w, h);
+#else
+    (void)bytes;
+    (void)size;
+    return std::nullopt;
+#endif
 }
 
 std::vector<uint8_t> encodePng(const Image& img, PngCompression compression) {
@@ -340,7 +431,7 @@ std::optional<Image> decodeEmbedded(std::string_view base64Text, const char* wha
 }
 
 // The decoded-picture cache (decoded_cache.h): premultiplied pixels, LZ4-compressed, in a
-// file named by a hash of the PNG's bytes, so an edited picture gets a new entry and a
+// file named by a hash of the picture file's bytes, so an edited picture gets a new entry and a
 // stale one is never read. Reading it is a copy and an LZ4 inflate; decoding the PNG is
 // zlib's inflate, the row filters and premultiplying.
 void setDecodedCacheDir(const std::string& dir, uint64_t maxBytes) { detail::decodedCacheSetDir(dir, maxBytes); }
@@ -375,16 +466,25 @@ std::optional<std::pair<int, int>> assetSize(const std::string& name) {
     if (const auto it = c.find(name); it != c.end()) return std::make_pair(it->second->width, it->second->height);
     const std::optional<std::string> path = assets::resolve(name);
     if (!path) return std::nullopt;
-    const std::string head = fileStore().read(*path, 24).value_or("");
-    if (const auto wh = pngSize(head.data(), head.size())) {
+    // A PNG's size is in its first 24 bytes; a WebP's in its first 30 (RIFF header, then
+    // the VP8X, VP8L or VP8 chunk's header).
+    const std::string head = fileStore().read(*path, 32).value_or("");
+    const char* format = "PNG";
+    std::optional<std::pair<int, int>> wh = pngSize(head.data(), head.size());
+    if (!wh) {
+        wh = webpSize(head.data(), head.size());
+        format = "WebP";
+    }
+    if (wh) {
         // Refused as decode refuses it, so a renderer that only reads sizes agrees.
         if (!sideOk(uint64_t(wh->first), uint64_t(wh->second))) {
-            ENG_LOGW("%s: PNG of %d x %d refused (sides must be 1 to %d)", name.c_str(), wh->first, wh->second, kMaxSide);
+            ENG_LOGW("%s: %s of %d x %d refused (sides must be 1 to %d)", name.c_str(), format, wh->first, wh->second,
+                     kMaxSide);
             return std::nullopt;
         }
         return wh;
     }
-    // Not a PNG: decode once to learn the size.
+    // Neither (or a WebP in a build without its decoder): decode once to learn the size.
     const std::optional<std::string> bytes = assets::read(name);
     if (!bytes) return std::nullopt;
     const std::optional<Image> img = decode(bytes->data(), bytes->size(), name.c_str());

@@ -1,5 +1,6 @@
-// Pictures: PNG of every colour type and depth, TIFF (hand-made files in both byte orders,
-// among them the layout particle designers embed, and the shared samples' embedded
+// Pictures: PNG of every colour type and depth, WebP (a small lossless file, and natively
+// files of every form made with libwebp's encoder), TIFF (hand-made files in both byte
+// orders, among them the layout particle designers embed, and the shared samples' embedded
 // textures where present), gzip inflation, refused sizes and truncated files, encoding,
 // premultiplication, the asset cache. The fixtures are built here byte by byte (stored
 // deflate, plain strips; gzip streams with zlib).
@@ -12,6 +13,9 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#if ENGINE_HAVE_WEBP_ENCODER
+#include <webp/encode.h>
+#endif
 
 #include "engine/assets.h"
 #include "engine/image.h"
@@ -365,7 +369,7 @@ TEST(ImagePng, TruncatedFilesFailWithOneLogLine) {
     const Bytes text = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0};
     eng::LogCapture log;
     EXPECT_FALSE(eng::image::decode(text.data(), text.size(), "gif"));
-    EXPECT_TRUE(log.contains("not a PNG or TIFF"));
+    EXPECT_TRUE(log.contains("not a PNG, WebP or TIFF"));
 }
 
 TEST(ImagePng, EncodeRefusesInconsistentImages) {
@@ -504,6 +508,227 @@ TEST(ImageNoTiff, ATiffIsRefusedWithOneLine) {
     EXPECT_FALSE(eng::image::decode(full.data(), full.size(), "fire.tiff"));
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_TRUE(log.contains("fire.tiff: TIFF pictures are not supported by this build")) << log.lines()[0].text;
+}
+#endif
+
+// ---- WebP -------------------------------------------------------------------------------
+
+namespace {
+
+// A lossless WebP of 3 x 2 pixels made by libwebp's encoder (strongest preset, exact RGB
+// under alpha 0), and the straight pixels it holds: opaque, half and nearly transparent,
+// and a transparent pixel whose colour is kept.
+const Bytes kSmallWebp = {
+    0x52, 0x49, 0x46, 0x46, 0x36, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50, 0x56, 0x50, 0x38, 0x4C,
+    0x29, 0x00, 0x00, 0x00, 0x2F, 0x02, 0x40, 0x00, 0x10, 0x10, 0x08, 0x10, 0x22, 0x24, 0xFA, 0x5F,
+    0xB0, 0x21, 0x24, 0x20, 0x64, 0xFF, 0x47, 0x79, 0x45, 0x20, 0x40, 0x28, 0x11, 0xE1, 0xFF, 0x0D,
+    0x81, 0xA4, 0xCD, 0xDE, 0xFC, 0xCD, 0x0D, 0xC6, 0x70, 0x35, 0x58, 0xB5, 0x1F, 0x00};
+const Bytes kSmallWebpPixels = {255, 0,   0,  255, 0, 255, 0, 128, 10,  20,  30,  0,
+                                0,   0, 255, 255, 200, 100, 50, 1, 255, 255, 255, 255};
+
+#if ENGINE_HAVE_WEBP
+void put32le(Bytes& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+
+// The headers of a lossless WebP claiming w x h, followed by `tail` bytes of bitstream.
+Bytes webpHeader(uint32_t w, uint32_t h, size_t tail) {
+    const uint32_t chunk = uint32_t(5 + tail);
+    Bytes b = {'R', 'I', 'F', 'F'};
+    put32le(b, 4 + 8 + chunk + (chunk & 1));
+    b.insert(b.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', 'L'});
+    put32le(b, chunk);
+    b.push_back(0x2F);
+    put32le(b, (w - 1) | ((h - 1) << 14) | (1u << 28));
+    b.insert(b.end(), tail + (chunk & 1), 0x5A);
+    return b;
+}
+
+void writeFile(const std::string& path, const Bytes& b) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), long(b.size()));
+}
+#endif
+
+}  // namespace
+
+#if ENGINE_HAVE_WEBP
+TEST(ImageWebp, LosslessFileDecodesToItsStraightPixels) {
+    eng::LogCapture log;
+    const auto img = eng::image::decode(kSmallWebp.data(), kSmallWebp.size(), "small.png");
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->width, 3);
+    EXPECT_EQ(img->height, 2);
+    EXPECT_FALSE(img->premultiplied);
+    EXPECT_EQ(img->rgba, kSmallWebpPixels);
+    EXPECT_TRUE(log.lines().empty());
+    // The size from the headers alone (30 bytes), never from the bitstream.
+    EXPECT_EQ(eng::image::webpSize(kSmallWebp.data(), 30), std::make_pair(3, 2));
+    EXPECT_EQ(eng::image::webpSize(kSmallWebp.data(), 11), std::nullopt);
+    EXPECT_EQ(eng::image::pngSize(kSmallWebp.data(), kSmallWebp.size()), std::nullopt);
+    const Bytes png = eng::image::encodePng(*img);
+    EXPECT_EQ(eng::image::webpSize(png.data(), png.size()), std::nullopt);
+}
+
+#if ENGINE_HAVE_WEBP_ENCODER
+// What the browser's pack holds: a WebP of the picture a PNG holds. Lossless forms draw
+// exactly the PNG's pixels (the exact form also keeps the colour under alpha 0); a lossy
+// form with alpha keeps its alpha and comes near its colour.
+TEST(ImageWebp, DecodesToThePixelsOfAPngOfTheSamePicture) {
+    Image src = pattern(37, 23);
+    for (int i : {0, 5, 40, 200}) src.rgba[size_t(i) * 4 + 3] = 0;  // transparent, colour kept
+    const Bytes png = eng::image::encodePng(src);
+    const auto fromPng = eng::image::decode(png.data(), png.size(), "png");
+    ASSERT_TRUE(fromPng);
+    Image pngPre = *fromPng;
+    pngPre.premultiply();
+
+    struct Case {
+        const char* name;
+        bool lossless, exact;
+        const char* chunk;  // the first chunk after the RIFF header
+    };
+    for (const Case& c : {Case{"lossless, exact", true, true, "VP8L"}, Case{"lossless", true, false, "VP8L"},
+                          Case{"lossy with alpha", false, false, "VP8X"}}) {
+        WebPConfig config;
+        ASSERT_TRUE(WebPConfigInit(&config));
+        if (c.lossless) {
+            ASSERT_TRUE(WebPConfigLosslessPreset(&config, 9));
+        }
+        config.exact = c.exact;
+        WebPPicture pic;
+        ASSERT_TRUE(WebPPictureInit(&pic));
+        pic.use_argb = c.lossless;
+        pic.width = src.width;
+        pic.height = src.height;
+        ASSERT_TRUE(WebPPictureImportRGBA(&pic, src.rgba.data(), src.width * 4));
+        WebPMemoryWriter writer;
+        WebPMemoryWriterInit(&writer);
+        pic.writer = WebPMemoryWrite;
+        pic.custom_ptr = &writer;
+        const bool encoded = WebPEncode(&config, &pic);
+        WebPPictureFree(&pic);
+        const Bytes webp(writer.mem, writer.mem + writer.size);
+        WebPMemoryWriterClear(&writer);
+        ASSERT_TRUE(encoded) << c.name;
+        ASSERT_GE(webp.size(), 16u);
+        EXPECT_EQ(std::string(webp.begin() + 12, webp.begin() + 16), c.chunk) << c.name;
+        EXPECT_EQ(eng::image::webpSize(webp.data(), 32), std::make_pair(37, 23)) << c.name;
+
+        eng::LogCapture log;
+        const auto got = eng::image::decode(webp.data(), webp.size(), c.name);
+        ASSERT_TRUE(got) << c.name;
+        EXPECT_TRUE(log.lines().empty()) << c.name;
+        ASSERT_EQ(got->width, 37);
+        ASSERT_EQ(got->height, 23);
+        EXPECT_FALSE(got->premultiplied);
+        if (c.exact) {
+            EXPECT_EQ(got->rgba, fromPng->rgba) << c.name;
+        }
+        Image gotPre = *got;
+        gotPre.premultiply();
+        if (c.lossless) {
+            EXPECT_EQ(gotPre.rgba, pngPre.rgba) << c.name;
+            continue;
+        }
+        // Alpha is coded losslessly; colour (subsampled chroma on a busy pattern) comes
+        // near on average, which garbage or a channel mix-up would not.
+        double error = 0;
+        int opaque = 0;
+        for (size_t i = 0; i < got->rgba.size(); ++i) {
+            if (i % 4 == 3) {
+                EXPECT_EQ(got->rgba[i], fromPng->rgba[i]) << c.name << " alpha at " << i / 4;
+            } else if (fromPng->rgba[i - i % 4 + 3] == 255) {
+                error += std::abs(int(got->rgba[i]) - int(fromPng->rgba[i]));
+                ++opaque;
+            }
+        }
+        ASSERT_GT(opaque, 0);
+        EXPECT_LT(error / opaque, 12.0) << c.name;
+    }
+}
+#endif
+
+TEST(ImageWebp, DamagedTruncatedAndOversizedAreRefusedWithOneLine) {
+    struct Case {
+        std::string name;
+        Bytes file;
+        const char* reason;
+    };
+    std::vector<Case> cases;
+    for (size_t keep : {size_t(12), size_t(16), size_t(24), size_t(30), size_t(45), kSmallWebp.size() - 1})
+        cases.push_back({"cut to " + std::to_string(keep), Bytes(kSmallWebp.begin(), kSmallWebp.begin() + long(keep)),
+                         "bad WebP"});
+    Bytes badSignature = kSmallWebp;
+    badSignature[20] = 0x2E;
+    cases.push_back({"bad signature", badSignature, "bad WebP"});
+    Bytes badVersion = kSmallWebp;
+    badVersion[24] |= 0xE0;  // version bits of the lossless header
+    cases.push_back({"bad version", badVersion, "bad WebP"});
+    cases.push_back({"garbage bitstream", webpHeader(3, 2, 40), "bad WebP"});
+    cases.push_back({"one side too long", webpHeader(eng::image::kMaxSide + 1, 4, 8), "refused"});
+    cases.push_back({"largest claim, tiny file", webpHeader(16384, 16384, 8), "refused"});
+    for (const Case& c : cases) {
+        eng::LogCapture log;
+        EXPECT_FALSE(eng::image::decode(c.file.data(), c.file.size(), c.name.c_str())) << c.name;
+        ASSERT_EQ(log.lines().size(), 1u) << c.name;
+        EXPECT_TRUE(log.contains(c.reason)) << c.name << ": " << log.lines()[0].text;
+    }
+    // The header alone still reads for the size query, as a PNG's does.
+    const Bytes huge = webpHeader(16384, 16384, 8);
+    EXPECT_EQ(eng::image::webpSize(huge.data(), huge.size()), std::make_pair(16384, 16384));
+}
+
+// The browser's pack: WebP bytes in files named .png. Their size comes from the first
+// bytes (a file cut after its headers still gives it), the pixels from a decode.
+TEST(ImageWebp, AssetsNamedPngHoldingWebp) {
+    char tmpl[] = "/tmp/image_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    struct Cleanup {
+        std::string dir;
+        ~Cleanup() {
+            eng::image::clearCache();
+            eng::assets::setRoots({});
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } cleanup{dir};
+    eng::assets::setRoots({dir});
+    eng::image::clearCache();
+    writeFile(dir + "/Face.png", kSmallWebp);
+    writeFile(dir + "/Cut.png", Bytes(kSmallWebp.begin(), kSmallWebp.begin() + 34));
+    writeFile(dir + "/Huge.png", webpHeader(5000, 5000, 8));
+
+    EXPECT_EQ(eng::image::assetSize("Face.png"), std::make_pair(3, 2));
+    EXPECT_EQ(eng::image::assetSize("Cut.png"), std::make_pair(3, 2));
+    const auto face = eng::image::loadAsset("Face.png");
+    ASSERT_NE(face, nullptr);
+    Image want;
+    want.width = 3;
+    want.height = 2;
+    want.rgba = kSmallWebpPixels;
+    want.premultiply();
+    EXPECT_TRUE(face->premultiplied);
+    EXPECT_EQ(face->rgba, want.rgba);
+    {
+        eng::LogCapture log;
+        EXPECT_EQ(eng::image::loadAsset("Cut.png"), nullptr);
+        EXPECT_EQ(log.lines().size(), 1u);
+    }
+    {
+        eng::LogCapture log;
+        EXPECT_EQ(eng::image::assetSize("Huge.png"), std::nullopt);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_TRUE(log.contains("Huge.png: WebP of 5000 x 5000 refused")) << log.lines()[0].text;
+    }
+}
+#else
+// A build without libwebp refuses a WebP picture with one line.
+TEST(ImageNoWebp, AWebpIsRefusedWithOneLine) {
+    eng::LogCapture log;
+    EXPECT_FALSE(eng::image::decode(kSmallWebp.data(), kSmallWebp.size(), "face.png"));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.contains("face.png: WebP picture refused (this build has no WebP decoder)")) << log.lines()[0].text;
 }
 #endif
 

@@ -1,4 +1,5 @@
-// Decoded pictures: PNG (libpng) and TIFF (libtiff) into 8-bit RGBA, PNG encoding.
+// Decoded pictures: PNG (libpng), WebP (libwebp) and TIFF (libtiff) into 8-bit RGBA, PNG
+// encoding.
 #pragma once
 
 #include <cstdint>
@@ -30,13 +31,19 @@ namespace image {
 // Larger pictures are refused (a file claiming 100000 x 100000 must not allocate).
 constexpr int kMaxSide = 4096;
 
-// Decodes a PNG or TIFF file held in memory (the format is sniffed from the magic bytes).
-// Straight alpha as stored; nullopt with one log line on any error. `what` names the
-// picture in the log line.
+// Decodes a PNG, WebP or TIFF file held in memory (the format is sniffed from the magic
+// bytes, never from a name: the browser's pack holds WebP bytes in files named .png).
+// WebP may be lossless (VP8L) or lossy (VP8, alone or in VP8X with an alpha chunk), not
+// animated. Straight alpha as stored; nullopt with one log line on any error, also for a
+// WebP in a build without libwebp (ENGINE_HAVE_WEBP undefined). `what` names the picture
+// in the log line.
 std::optional<Image> decode(const void* bytes, size_t size, const char* what = "image");
 
 // Reads only the PNG header: width and height. nullopt when not a PNG.
 std::optional<std::pair<int, int>> pngSize(const void* bytes, size_t size);
+// Reads only the WebP headers (the first 30 bytes suffice): width and height. nullopt when
+// not a WebP, when the headers are damaged or in a build without libwebp.
+std::optional<std::pair<int, int>> webpSize(const void* bytes, size_t size);
 
 // How hard the PNG encoder works. Small: zlib's default level with every row filter
 // tried (the smallest files). Fast: zlib level 1 with the Up filter on every row, several
@@ -67,14 +74,15 @@ std::shared_ptr<const Image> loadAsset(const std::string& name);
 // The same, decoded (through the decoded-picture cache) but not kept in memory here:
 // for callers that keep the pixels elsewhere (the texture cache uploads them).
 std::optional<Image> loadAssetUncached(const std::string& name);
-// Size of an asset picture without keeping its pixels decoded (PNG header).
+// Size of an asset picture without keeping its pixels decoded: from a PNG's or WebP's
+// header (its first bytes only); any other file is decoded once.
 std::optional<std::pair<int, int>> assetSize(const std::string& name);
 void clearCache();
 // Drops the decoded pictures nothing else holds (no texture shows them any more).
 void trimCache();
 
-// The decoded-picture cache: the premultiplied pixels of every asset PNG loaded, kept
-// LZ4-compressed in files of `dir` named by a hash of the PNG's bytes, so a later start
+// The decoded-picture cache: the premultiplied pixels of every asset picture loaded, kept
+// LZ4-compressed in files of `dir` named by a hash of the file's bytes, so a later start
 // reads them instead of decoding (several times faster) and an edited picture is never
 // served stale. At most `maxBytes` on disk: past it the least recently used entries go
 // (format, recency and sweeping: engine/io/decoded_cache.h). A damaged entry is decoded
