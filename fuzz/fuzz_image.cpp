@@ -1,4 +1,4 @@
-// Fuzzes the picture decoders (PNG, TIFF, gzip-wrapped either): a decoded picture must
+// Fuzzes the picture decoders (PNG, WebP, TIFF, gzip-wrapped any of them): a decoded picture must
 // have consistent sizes and survive a PNG encode/decode unchanged.
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)quiet;
     (void)eng::image::pngSize(data, size);
+    if (const auto wh = eng::image::webpSize(data, size); wh && (wh->first <= 0 || wh->second <= 0)) std::abort();
     check(eng::image::decode(data, size, "fuzz"));
     if (size >= 2 && data[0] == 0x1F && data[1] == 0x8B) {
         if (const auto inner = eng::image::gunzip(data, size, 4u << 20))

@@ -1,8 +1,8 @@
 // The wasm libraries of scripts/web-deps at work under node: a PNG made and decoded in
 // memory (libpng + zlib, and libpng's setjmp error path), XML (pugixml), "Hello" shaped by
 // HarfBuzz over FreeType from a real TTF, an Arabic run ordered by FriBidi, a Deflate TIFF
-// written and read back in memory (libtiff), numbers through dragonbox and fast_float,
-// and JSON. Prints one line per check; exits non-zero when any fails.
+// written and read back in memory (libtiff), a lossless WebP decoded (libwebp's decoder),
+// numbers through dragonbox and fast_float, and JSON. Prints one line per check; exits non-zero when any fails.
 //
 //   node deps_smoke.js FONT.ttf      (linked with NODERAWFS: the font is read from the host)
 
@@ -14,6 +14,7 @@
 #include <hb.h>
 #include <fribidi.h>
 #include <tiffio.h>
+#include <webp/decode.h>
 #include <zlib.h>
 #include <dragonbox/dragonbox_to_chars.h>
 #include <fast_float/fast_float.h>
@@ -282,6 +283,25 @@ void checkTiff() {
         std::to_string(w) + "x" + std::to_string(h) + (same ? " pixels equal" : " pixels differ"));
 }
 
+// ---------------------------------------------------------------------------- libwebp
+// A lossless WebP of 3 x 2 pixels (libwebp's encoder, exact colour under alpha 0).
+void checkWebp() {
+  const unsigned char file[] = {
+      0x52, 0x49, 0x46, 0x46, 0x36, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50, 0x56, 0x50, 0x38, 0x4C,
+      0x29, 0x00, 0x00, 0x00, 0x2F, 0x02, 0x40, 0x00, 0x10, 0x10, 0x08, 0x10, 0x22, 0x24, 0xFA, 0x5F,
+      0xB0, 0x21, 0x24, 0x20, 0x64, 0xFF, 0x47, 0x79, 0x45, 0x20, 0x40, 0x28, 0x11, 0xE1, 0xFF, 0x0D,
+      0x81, 0xA4, 0xCD, 0xDE, 0xFC, 0xCD, 0x0D, 0xC6, 0x70, 0x35, 0x58, 0xB5, 0x1F, 0x00};
+  const unsigned char want[] = {255, 0, 0, 255, 0, 255, 0, 128, 10, 20, 30, 0,
+                                0, 0, 255, 255, 200, 100, 50, 1, 255, 255, 255, 255};
+  int w = 0, h = 0;
+  const bool info = WebPGetInfo(file, 30, &w, &h) && w == 3 && h == 2;
+  check(info, "webp size from the header", std::to_string(w) + " x " + std::to_string(h));
+  unsigned char out[sizeof want] = {};
+  const bool decoded = WebPDecodeRGBAInto(file, sizeof file, out, sizeof out, 12) != nullptr;
+  check(decoded && std::memcmp(out, want, sizeof want) == 0, "webp lossless decode (straight RGBA)");
+  check(WebPDecodeRGBAInto(file, sizeof file - 9, out, sizeof out, 12) == nullptr, "webp truncated file is refused");
+}
+
 // ------------------------------------------------------ numbers and JSON
 void checkNumbers() {
   const double values[] = {0.1, 1.0 / 3.0, 1e300, 5e-324, -2.5, 123456.789};
@@ -310,6 +330,7 @@ int main(int argc, char** argv) {
   checkText(font);
   checkBidi();
   checkTiff();
+  checkWebp();
   checkNumbers();
   std::printf("deps smoke: %s (%d failed)\n", failures ? "FAILED" : "all ok", failures);
   return failures ? 1 : 0;
