@@ -240,6 +240,19 @@ void TextureCache::setDeferred(bool on) {
     for (const std::string& name : order_)
         if (auto it = byName_.find(name); it != byName_.end()) finish(*it->second);
     waiting_.clear();
+    tellPrepared();
+}
+
+void TextureCache::whenPrepared(std::function<void()> done) {
+    onPrepared_ = std::move(done);
+    if (waiting_.empty()) tellPrepared();
+}
+
+void TextureCache::tellPrepared() {
+    if (!onPrepared_) return;
+    std::function<void()> done = std::move(onPrepared_);
+    onPrepared_ = nullptr;
+    done();
 }
 
 size_t TextureCache::prepare(double budgetSeconds) {
@@ -257,6 +270,7 @@ size_t TextureCache::prepare(double budgetSeconds) {
         finish(*it->second);
         first = false;
     }
+    if (waiting_.empty()) tellPrepared();
     return waiting_.size();
 }
 
@@ -338,6 +352,7 @@ void TextureCache::trim(size_t budgetBytes) {
 void TextureCache::clear() {
     failed_.clear();
     waiting_.clear();
+    onPrepared_ = nullptr;
     // A pending picture that outlives the cache draws nothing: its place is gone.
     for (auto& [name, tex] : byName_) tex->pending_ = false;
     byName_.clear();

@@ -135,6 +135,9 @@ public:
     // Returns how many still wait.
     size_t prepare(double budgetSeconds);
     size_t waiting() const { return waiting_.size(); }
+    // Calls `done` once no picture waits (from prepare() or setDeferred(false); at once
+    // when none waits). A new call replaces one that has not run; clear() drops it.
+    void whenPrepared(std::function<void()> done);
 
 private:
     friend class Texture;
@@ -156,6 +159,8 @@ private:
     Renderer* renderer_ = nullptr;
     bool deferred_ = false;
     std::deque<std::string> waiting_;  // pending pictures, in the order asked for
+    std::function<void()> onPrepared_;
+    void tellPrepared();
 };
 
 }  // namespace eng

@@ -124,8 +124,16 @@ bool allWhite(const Quad* q, uint32_t n) {
 
 enum Attrib : GLuint { kPos = 0, kUv = 1, kColor = 2, kDark = 3 };
 
+// Whether a texture's creation asks glGetError (not in WebGL: see backendCreateTexture).
+#ifdef __EMSCRIPTEN__
+constexpr bool kCheckTextureErrors = false;
+#else
+constexpr bool kCheckTextureErrors = true;
+#endif
+
 // Forgets errors left by earlier calls so the next glGetError speaks of ours (bounded:
 // some drivers report an error per flag).
+
 void drainErrors() {
     for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
     }
@@ -232,7 +240,11 @@ protected:
     // --- objects --------------------------------------------------------------------
     bool backendCreateTexture(uint32_t slot, int w, int h, const uint8_t* rgba) override {
         if (w > maxTextureSide_ || h > maxTextureSide_) return false;
-        drainErrors();
+        // WebGL answers glGetError only after a round trip to the GPU process (several ms
+        // a call while a scene's pictures come in); a texture it cannot make there loses
+        // the context, which the lost-context path handles. Elsewhere a refused texture
+        // is an error here.
+        if (kCheckTextureErrors) drainErrors();
         GLuint tex = 0;
         glGenTextures(1, &tex);
         glActiveTexture(GL_TEXTURE0);
@@ -249,7 +261,7 @@ protected:
         }
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         boundTex_ = tex;
-        if (glGetError() != GL_NO_ERROR) {
+        if (kCheckTextureErrors && glGetError() != GL_NO_ERROR) {
             glDeleteTextures(1, &tex);
             boundTex_ = 0;
             return false;
