@@ -255,19 +255,24 @@ void TextureCache::tellPrepared() {
     done();
 }
 
-size_t TextureCache::prepare(double budgetSeconds) {
+size_t TextureCache::prepare(double budgetSeconds, size_t budgetBytes) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     bool first = true;
+    size_t bytes = 0;
     while (!waiting_.empty()) {
         auto it = byName_.find(waiting_.front());
         if (it == byName_.end() || !it->second->pending_ || it->second->refCount() == 1) {
             waiting_.pop_front();  // gone, drawn already, or held by nobody any more
             continue;
         }
-        if (!first && std::chrono::duration<double>(Clock::now() - start).count() >= budgetSeconds) break;
+        if (!first && (bytes >= budgetBytes ||
+                       std::chrono::duration<double>(Clock::now() - start).count() >= budgetSeconds))
+            break;
         waiting_.pop_front();
-        finish(*it->second);
+        Texture& t = *it->second;
+        finish(t);
+        bytes += size_t(t.width_) * size_t(t.height_) * 4;
         first = false;
     }
     if (waiting_.empty()) tellPrepared();

@@ -130,10 +130,15 @@ TEST_F(DeferredPictures, PreparedOverSeveralCallsInTheOrderAskedAndEqualToPictur
         EXPECT_TRUE(facts(*sprites[i]->texture()) == atOnce[i]) << kPics[i].name;
         EXPECT_TRUE(h.renderer().isValid(sprites[i]->texture()->id())) << kPics[i].name;
     }
-    // A generous budget reads everything in one call.
+    // A generous budget reads everything in one call; a byte budget stops after the
+    // picture that reaches it.
     cache().clear();
     for (const Pic& p : kPics) scene->addChild(Sprite::create(p.name));
     EXPECT_EQ(cache().prepare(60.0), 0u);
+    cache().clear();
+    for (const Pic& p : kPics) scene->addChild(Sprite::create(p.name));
+    EXPECT_EQ(cache().prepare(60.0, 16 * 16 * 4 + 1), std::size(kPics) - 2) << "16 x 16, then 40 x 20";
+    EXPECT_EQ(cache().prepare(60.0, 1), std::size(kPics) - 3);
 }
 
 TEST_F(DeferredPictures, TheFirstDrawReadsAWaitingPictureAndTheFrameMatches) {

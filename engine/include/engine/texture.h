@@ -10,6 +10,7 @@
 // frame that decodes all of its pictures.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -129,11 +130,12 @@ public:
     void setDeferred(bool on);
     bool deferred() const { return deferred_; }
     // Prepares waiting pictures in the order they were asked for: at least one, then more
-    // while less than `budgetSeconds` have gone (checked before each picture, so a frame
-    // overruns by one picture at most). A waiting picture no sprite holds any more is
-    // skipped and stays unread (its place kept; asked for again, it is read then).
-    // Returns how many still wait.
-    size_t prepare(double budgetSeconds);
+    // while less than `budgetSeconds` have gone and fewer than `budgetBytes` of pixels were
+    // uploaded (checked before each picture, so a call overruns by one picture at most:
+    // the bytes bound what the GPU side copies in one frame). A waiting picture no sprite
+    // holds any more is skipped and stays unread (its place kept; asked for again, it is
+    // read then). Returns how many still wait.
+    size_t prepare(double budgetSeconds, size_t budgetBytes = SIZE_MAX);
     size_t waiting() const { return waiting_.size(); }
     // Calls `done` once no picture waits (from prepare() or setDeferred(false); at once
     // when none waits). A new call replaces one that has not run; clear() drops it.

@@ -233,7 +233,7 @@ void WebPlatform::loopFrame() {
     lastFrameMs_ = now;
     // Before the frame: the frame that builds a scene asks for its pictures, the ones after
     // it (the fade's first half) read them, so its first drawn frame finds them ready.
-    if (!lost_) TextureCache::instance().prepare(kPrepareBudgetSeconds);
+    if (!lost_) TextureCache::instance().prepare(kPrepareBudgetSeconds, kPrepareBudgetBytes);
     frame(dt);
 }
 
