@@ -11,6 +11,7 @@
 #include "engine/asset_groups.h"
 #include "engine/director.h"
 #include "engine/log.h"
+#include "engine/texture.h"
 
 #include <memory>
 
@@ -28,6 +29,7 @@ namespace {
 // touches off, as in a fade) until they are in, then the change happens as it was asked.
 struct Pending {
     eng::Scene* (*build)() = nullptr;
+    eng::RefPtr<eng::Scene> built;  // built already, waiting for its pictures
     eng::Scene* from = nullptr;  // the scene on show when it was asked
     float seconds = -1;          // the fade asked for with it (< 0: none)
     bool fadeTaken = false;
@@ -43,7 +45,7 @@ void arrive() {
     std::unique_ptr<Pending> p = std::move(pending());
     eng::Director& director = eng::Director::instance();
     if (!p || director.runningScene() != p->from) return;  // the game has moved on
-    eng::Scene* next = p->build();
+    eng::Scene* next = p->built ? p->built.get() : p->build();
     director.replaceScene(p->seconds >= 0 ? fade(p->seconds, next) : next);
 }
 
@@ -61,9 +63,28 @@ eng::Scene* whenReady(const char* screen, eng::Scene* (*build)()) {
     return nullptr;
 }
 
+// A scene shown without a fade, while the texture cache defers pictures: the screen that
+// asked plays on until the new one's pictures are read (a few milliseconds a frame), so
+// that its first frame does not read them all. Given to a fade, it goes at once (the
+// fade's first half gives the time).
+eng::Scene* whenDrawable(eng::Scene* next) {
+    pending().reset();
+    eng::TextureCache& textures = eng::TextureCache::instance();
+    if (!next || !textures.deferred() || textures.waiting() == 0) return next;
+    auto p = std::make_unique<Pending>();
+    p->built = next;
+    p->from = eng::Director::instance().runningScene();
+    Pending* raw = p.get();
+    pending() = std::move(p);
+    textures.whenPrepared([raw] {
+        if (pending().get() == raw) arrive();
+    });
+    return nullptr;
+}
+
 }  // namespace
 
-eng::Scene* titleScreen() { return Main_Screen::scene(); }
+eng::Scene* titleScreen() { return whenDrawable(Main_Screen::scene()); }
 eng::Scene* activitySelection() { return whenReady(screens::kSelection, &Level_Screen::scene); }
 eng::Scene* hairStyleSelection() { return whenReady(screens::kHairStyles, &HairLevelScreen::scene); }
 eng::Scene* hairStyling() { return whenReady(screens::kHairStyling, &HairSpaView::scene); }
@@ -75,6 +96,11 @@ eng::Scene* fade(float seconds, eng::Scene* next) {
     if (!next) {
         // The fade of a change that waits for its files: it is made when they are in.
         if (Pending* p = pending().get(); p && !p->fadeTaken) {
+            if (p->built) {
+                eng::RefPtr<eng::Scene> built = p->built;
+                pending().reset();
+                return eng::TransitionFade::create(seconds, built.get());
+            }
             p->seconds = seconds;
             p->fadeTaken = true;
         }

@@ -4,7 +4,9 @@
 //
 // A screen is built only when its files are in (eng::AssetGroups): a Road leaves at once
 // where every file is on the device, and otherwise keeps the current screen running until
-// the screen's groups have come in.
+// the screen's groups have come in. While the texture cache defers pictures (the browser),
+// a screen shown without a fade (the title) waits in the same way until its pictures are
+// read.
 #pragma once
 
 #include <cstdint>

@@ -3,8 +3,11 @@
 #include "engine/texture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_set>
 
+#include "engine/assets.h"
+#include "engine/file_store.h"
 #include "engine/image.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
@@ -25,6 +28,33 @@ Renderer* drawingRenderer() {
     return r && r->drawsPixels() ? r : nullptr;
 }
 
+uint32_t le16(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t le24(const unsigned char* p) { return le16(p) | uint32_t(p[2]) << 16; }
+uint32_t le32(const unsigned char* p) { return le24(p) | uint32_t(p[3]) << 24; }
+
+// A picture's size from the first bytes of its file, without decoding it: PNG, and WebP's
+// three kinds of first chunk (lossy, lossless, extended). nullopt for anything else, and
+// for sides the decoder refuses.
+std::optional<std::pair<int, int>> headerSize(const std::string& name) {
+    const std::optional<std::string> path = assets::resolve(name, true);
+    if (!path) return std::nullopt;
+    const std::string head = fileStore().read(*path, 30).value_or("");
+    std::optional<std::pair<int, int>> wh = image::pngSize(head.data(), head.size());
+    const auto* b = reinterpret_cast<const unsigned char*>(head.data());
+    if (!wh && head.size() >= 30 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 4, "WEBP") == 0) {
+        const std::string kind = head.substr(12, 4);
+        if (kind == "VP8 " && b[23] == 0x9d && b[24] == 0x01 && b[25] == 0x2a)
+            wh = std::make_pair(int(le16(b + 26) & 0x3fff), int(le16(b + 28) & 0x3fff));
+        else if (kind == "VP8L" && b[20] == 0x2f)
+            wh = std::make_pair(int((le32(b + 21) & 0x3fff) + 1), int(((le32(b + 21) >> 14) & 0x3fff) + 1));
+        else if (kind == "VP8X")
+            wh = std::make_pair(int(le24(b + 24) + 1), int(le24(b + 27) + 1));
+    }
+    if (!wh || wh->first < 1 || wh->second < 1 || wh->first > image::kMaxSide || wh->second > image::kMaxSide)
+        return std::nullopt;
+    return wh;
+}
+
 bool allOpaque(const Image& img) {
     for (size_t i = 3; i < img.rgba.size(); i += 4)
         if (img.rgba[i] != 255) return false;
@@ -37,6 +67,8 @@ void Texture::inspect(const Image& img) {
     opaque_ = allOpaque(img);
     coverage_ = opaque_ ? nullptr : computeCoverage(img);
 }
+
+void Texture::settle() const { TextureCache::instance().finish(const_cast<Texture&>(*this)); }
 
 Texture::~Texture() {
     standalone().erase(this);
@@ -91,25 +123,42 @@ void TextureCache::setRenderer(Renderer* r) {
 
 Texture* TextureCache::get(const std::string& name) {
     auto it = byName_.find(name);
-    if (it != byName_.end()) return it->second.get();
+    if (it != byName_.end()) {
+        Texture* t = it->second.get();
+        // Skipped by prepare() while nobody held it: wanted again now.
+        if (t->pending_ && t->refCount() == 1) waiting_.push_back(name);
+        return t;
+    }
     if (failed_.count(name)) return nullptr;  // told already
 
     auto* t = new Texture();
     t->name_ = name;
     if (drawingRenderer()) {
-        // The pixels live on the GPU side only; a lost context decodes them again (from
-        // the decoded-picture cache), so a picture is not held twice in memory.
-        std::optional<Image> img = image::loadAssetUncached(name);
-        if (!img) {
-            failed_.insert(name);
-            t->release();
-            return nullptr;
+        std::optional<std::pair<int, int>> size;
+        if (deferred_) size = headerSize(name);
+        if (size) {
+            // Sized and placed now; the pixels come in prepare() or at the first draw.
+            t->width_ = size->first;
+            t->height_ = size->second;
+            t->fromAsset_ = true;
+            t->pending_ = true;
+            place(*t);
+            waiting_.push_back(name);
+        } else {
+            // The pixels live on the GPU side only; a lost context decodes them again (from
+            // the decoded-picture cache), so a picture is not held twice in memory.
+            std::optional<Image> img = image::loadAssetUncached(name);
+            if (!img) {
+                failed_.insert(name);
+                t->release();
+                return nullptr;
+            }
+            t->width_ = img->width;
+            t->height_ = img->height;
+            t->inspect(*img);
+            t->fromAsset_ = true;
+            upload(*t, *img);
         }
-        t->width_ = img->width;
-        t->height_ = img->height;
-        t->inspect(*img);
-        t->fromAsset_ = true;
-        upload(*t, *img);
     } else {
         auto size = image::assetSize(name);
         if (!size) {
@@ -129,6 +178,105 @@ Texture* TextureCache::get(const std::string& name) {
     order_.push_back(name);
     t->release();  // the cache holds the one reference
     return t;
+}
+
+void TextureCache::place(Texture& t) {
+    t.shared_ = false;
+    t.ownsId_ = true;
+    t.id_ = {};
+    t.u0_ = t.v0_ = 0;
+    t.u1_ = t.v1_ = 1;
+    if (t.width_ > kAtlasMaxSide || t.height_ > kAtlasMaxSide) return;
+    Renderer* r = cacheRenderer();
+    auto spot = packer_.insert(t.width_, t.height_);
+    if (!spot) return;
+    const AtlasPacker::Options& o = packer_.options();
+    while (static_cast<int>(pages_.size()) <= spot->page) {
+        TextureId page = r->createTexture(o.pageWidth, o.pageHeight, nullptr);
+        if (!page) return;
+        pages_.push_back(page);
+    }
+    const float pw = static_cast<float>(o.pageWidth), ph = static_cast<float>(o.pageHeight);
+    t.id_ = pages_[static_cast<size_t>(spot->page)];
+    t.shared_ = true;
+    t.ownsId_ = false;
+    t.pageX_ = spot->x;
+    t.pageY_ = spot->y;
+    t.u0_ = spot->x / pw;
+    t.v0_ = spot->y / ph;
+    t.u1_ = (spot->x + t.width_) / pw;
+    t.v1_ = (spot->y + t.height_) / ph;
+}
+
+void TextureCache::finish(Texture& t) {
+    if (!t.pending_) return;
+    t.pending_ = false;
+    Renderer* r = cacheRenderer();
+    if (!r) return;
+    std::optional<Image> img = image::loadAssetUncached(t.name_);
+    if (img && (img->width != t.width_ || img->height != t.height_)) {
+        ENG_LOGW("%s: the picture is %d x %d, its header said %d x %d", t.name_.c_str(), img->width,
+                 img->height, t.width_, t.height_);
+        img.reset();
+    }
+    if (!img) {
+        // Drawn transparent: its atlas spot is clear, a texture of its own is made clear.
+        if (!t.shared_) t.id_ = r->createTexture(t.width_, t.height_, nullptr);
+        return;
+    }
+    t.inspect(*img);
+    if (t.shared_ && r->updateTexture(t.id_, t.pageX_, t.pageY_, img->width, img->height, img->rgba.data()))
+        return;
+    t.shared_ = false;
+    t.ownsId_ = true;
+    t.u0_ = t.v0_ = 0;
+    t.u1_ = t.v1_ = 1;
+    t.id_ = r->createTexture(img->width, img->height, img->rgba.data());
+}
+
+void TextureCache::setDeferred(bool on) {
+    deferred_ = on;
+    if (on) return;
+    for (const std::string& name : order_)
+        if (auto it = byName_.find(name); it != byName_.end()) finish(*it->second);
+    waiting_.clear();
+    tellPrepared();
+}
+
+void TextureCache::whenPrepared(std::function<void()> done) {
+    onPrepared_ = std::move(done);
+    if (waiting_.empty()) tellPrepared();
+}
+
+void TextureCache::tellPrepared() {
+    if (!onPrepared_) return;
+    std::function<void()> done = std::move(onPrepared_);
+    onPrepared_ = nullptr;
+    done();
+}
+
+size_t TextureCache::prepare(double budgetSeconds, size_t budgetBytes) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    bool first = true;
+    size_t bytes = 0;
+    while (!waiting_.empty()) {
+        auto it = byName_.find(waiting_.front());
+        if (it == byName_.end() || !it->second->pending_ || it->second->refCount() == 1) {
+            waiting_.pop_front();  // gone, drawn already, or held by nobody any more
+            continue;
+        }
+        if (!first && (bytes >= budgetBytes ||
+                       std::chrono::duration<double>(Clock::now() - start).count() >= budgetSeconds))
+            break;
+        waiting_.pop_front();
+        Texture& t = *it->second;
+        finish(t);
+        bytes += size_t(t.width_) * size_t(t.height_) * 4;
+        first = false;
+    }
+    if (waiting_.empty()) tellPrepared();
+    return waiting_.size();
 }
 
 Texture* TextureCache::getOrMake(const std::string& key, const std::function<Image()>& make) {
@@ -208,6 +356,10 @@ void TextureCache::trim(size_t budgetBytes) {
 
 void TextureCache::clear() {
     failed_.clear();
+    waiting_.clear();
+    onPrepared_ = nullptr;
+    // A pending picture that outlives the cache draws nothing: its place is gone.
+    for (auto& [name, tex] : byName_) tex->pending_ = false;
     byName_.clear();
     order_.clear();
     Renderer* r = cacheRenderer();
@@ -229,7 +381,9 @@ void TextureCache::reloadAll() {
         auto it = byName_.find(name);
         if (it == byName_.end()) continue;
         Texture& tex = *it->second;
-        if (tex.pixels_) {
+        if (tex.pending_) {
+            place(tex);  // still waiting: only its place is made again
+        } else if (tex.pixels_) {
             upload(tex, *tex.pixels_);
         } else if (tex.fromAsset_ && r->drawsPixels()) {
             if (std::optional<Image> img = image::loadAssetUncached(name))

@@ -1,8 +1,17 @@
 // Textures of pictures: uploaded once per name, shared by every sprite that shows the
 // picture. Small pictures share atlas pages so consecutive sprites batch. After a lost
 // context every texture is uploaded again in place, so sprites keep their Texture.
+//
+// Deferred pictures (TextureCache::setDeferred): a picture asked for is at first only
+// sized (from its file's header) and given its place; its pixels are decoded, inspected
+// and uploaded a few milliseconds per frame (TextureCache::prepare), or at once when
+// something needs them first: its id, opacity or coverage, which every draw reads. A
+// scene built at the start of a fade is thus ready by the fade's midpoint without one
+// frame that decodes all of its pictures.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,16 +34,27 @@ public:
     Size size() const { return {static_cast<float>(width_), static_cast<float>(height_)}; }
     int width() const { return width_; }
     int height() const { return height_; }
-    TextureId id() const { return id_; }
+    TextureId id() const {
+        if (pending_) settle();
+        return id_;
+    }
     // Texture coordinates of the picture inside its page: u0,v0 = top-left.
     float u0() const { return u0_; }
     float v0() const { return v0_; }
     float u1() const { return u1_; }
     float v1() const { return v1_; }
-    bool opaque() const { return opaque_; }  // every pixel has alpha 255
+    bool opaque() const {  // every pixel has alpha 255
+        if (pending_) settle();
+        return opaque_;
+    }
     // Where a large picture has visible pixels (see coverage.h); null when it is drawn
     // whole: small or nearly full pictures, render targets, pictures only sized.
-    const Coverage* coverage() const { return coverage_.get(); }
+    const Coverage* coverage() const {
+        if (pending_) settle();
+        return coverage_.get();
+    }
+    // False while a deferred picture's pixels wait (its size and place are known).
+    bool prepared() const { return !pending_; }
     bool shared() const { return shared_; }  // lives in an atlas page
     const std::string& name() const { return name_; }
 
@@ -58,10 +78,14 @@ private:
     bool shared_ = false;
     bool ownsId_ = true;
     bool fromAsset_ = false;  // its pixels can be read again from the asset
+    bool pending_ = false;    // deferred: sized and placed, pixels not read yet
+    int pageX_ = 0, pageY_ = 0;  // its place in its atlas page (shared)
     std::shared_ptr<const Image> pixels_;  // kept for re-upload after a lost context
     std::shared_ptr<const Coverage> coverage_;
     // Reads what drawing needs to know of the pixels: opaque, coverage.
     void inspect(const Image& img);
+    // Prepares a pending picture now (the cache's finish).
+    void settle() const;
 };
 
 class TextureCache {
@@ -100,7 +124,31 @@ public:
     static constexpr int kAtlasMaxSide = 256;
     size_t atlasPages() const { return pages_.size(); }
 
+    // Deferred pictures (see the top of this file). Off by default, and everywhere frames
+    // must stay as they are (tests, shots, the native players): the browser's real frame
+    // loop turns it on. Turning it off prepares every picture still waiting.
+    void setDeferred(bool on);
+    bool deferred() const { return deferred_; }
+    // Prepares waiting pictures in the order they were asked for: at least one, then more
+    // while less than `budgetSeconds` have gone and fewer than `budgetBytes` of pixels were
+    // uploaded (checked before each picture, so a call overruns by one picture at most:
+    // the bytes bound what the GPU side copies in one frame). A waiting picture no sprite
+    // holds any more is skipped and stays unread (its place kept; asked for again, it is
+    // read then). Returns how many still wait.
+    size_t prepare(double budgetSeconds, size_t budgetBytes = SIZE_MAX);
+    size_t waiting() const { return waiting_.size(); }
+    // Calls `done` once no picture waits (from prepare() or setDeferred(false); at once
+    // when none waits). A new call replaces one that has not run; clear() drops it.
+    void whenPrepared(std::function<void()> done);
+
 private:
+    friend class Texture;
+    // Decodes, inspects and uploads a pending picture into the place it was given. A
+    // picture that no longer decodes stays transparent, reported once.
+    void finish(Texture& t);
+    // Gives a picture of `t`'s size its place: a spot in an atlas page (small pictures)
+    // or a texture of its own, made when its pixels come (finish).
+    void place(Texture& t);
     // Puts a decoded picture into an atlas page; false when it does not fit any page.
     bool pack(Texture& t, const Image& img);
     void upload(Texture& t, const Image& img);
@@ -111,6 +159,10 @@ private:
     AtlasPacker packer_{AtlasPacker::Options{1024, 1024, 2, kAtlasMaxSide, 16}};
     std::vector<TextureId> pages_;
     Renderer* renderer_ = nullptr;
+    bool deferred_ = false;
+    std::deque<std::string> waiting_;  // pending pictures, in the order asked for
+    std::function<void()> onPrepared_;
+    void tellPrepared();
 };
 
 }  // namespace eng

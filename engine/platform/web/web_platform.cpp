@@ -14,6 +14,7 @@
 #include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/settings.h"
+#include "engine/texture.h"
 
 extern "C" {
 void engine_history_install();
@@ -195,7 +196,10 @@ std::unique_ptr<WebPlatform> WebPlatform::create(Host& host, const PlatformOptio
 }
 
 WebPlatform::~WebPlatform() {
-    if (looping_) emscripten_cancel_main_loop();
+    if (looping_) {
+        emscripten_cancel_main_loop();
+        TextureCache::instance().setDeferred(false);
+    }
     hookEvents(options_.canvas.c_str(), false);
     if (g_platform == this) g_platform = nullptr;
     g_mouseDown = false;
@@ -216,6 +220,8 @@ bool WebPlatform::start() {
 void WebPlatform::runLoop() {
     if (looping_) return;
     looping_ = true;
+    // The real frame loop only: a test's stepped frames keep every picture read when asked.
+    TextureCache::instance().setDeferred(true);
     lastFrameMs_ = emscripten_get_now();
     emscripten_set_main_loop_arg(loopCallback, this, 0, EM_FALSE);
     if (hidden_ || lost_) emscripten_pause_main_loop();
@@ -225,6 +231,9 @@ void WebPlatform::loopFrame() {
     const double now = emscripten_get_now();
     const float dt = static_cast<float>((now - lastFrameMs_) / 1000.0);
     lastFrameMs_ = now;
+    // Before the frame: the frame that builds a scene asks for its pictures, the ones after
+    // it (the fade's first half) read them, so its first drawn frame finds them ready.
+    if (!lost_) TextureCache::instance().prepare(kPrepareBudgetSeconds, kPrepareBudgetBytes);
     frame(dt);
 }
 

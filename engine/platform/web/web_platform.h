@@ -16,6 +16,10 @@
 //  - visibilitychange: hidden pauses the host and the loop, shown resumes them.
 //  - webglcontextlost stops drawing; webglcontextrestored calls host.surfaceCreated again
 //    (the engine's lost-context path: textures and targets are made again).
+//  - The frame loop defers pictures (TextureCache::setDeferred): a scene's pictures are read
+//    before each frame within kPrepareBudgetSeconds and kPrepareBudgetBytes
+//    (TextureCache::prepare), so a scene built at a fade's start is ready by its midpoint
+//    without one long frame.
 //  - Before the first frame (and after a restore) one point is drawn with every shader
 //    under every blend the scenes use, into the frame and a render target, so that WebGL
 //    implementations that make a pipeline at its first draw make them then.
@@ -25,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <cstddef>
 #include "engine/touch.h"
 
 namespace eng {
@@ -45,6 +50,10 @@ class WebPlatform {
 public:
     static constexpr int kMouseId = 1000;  // touch ids of real fingers are small numbers
     static constexpr int kMaxPixelSide = 2048;
+    // What each frame of the loop spends reading waiting pictures (one picture at least):
+    // time on this side, and pixels for the browser's GPU side to copy.
+    static constexpr double kPrepareBudgetSeconds = 0.004;
+    static constexpr size_t kPrepareBudgetBytes = size_t{2} << 20;
 
     // Makes the WebGL 1 context and the GLES2 renderer the host draws with; nullptr (and
     // one error line) when the browser gives no WebGL context.
@@ -55,7 +64,7 @@ public:
 
     // The first surface (the game launches); false when it did not.
     bool start();
-    // Frames from the browser's animation frames, with dt measured.
+    // Frames from the browser's animation frames, with dt measured, pictures deferred.
     void runLoop();
     // One frame of `dt` seconds: services, beforeFrame, host.frame, afterFrame. Nothing drawn while
     // the context is lost.

@@ -124,8 +124,16 @@ bool allWhite(const Quad* q, uint32_t n) {
 
 enum Attrib : GLuint { kPos = 0, kUv = 1, kColor = 2, kDark = 3 };
 
+// The browser's WebGL (see backendCreateTexture for what it changes).
+#ifdef __EMSCRIPTEN__
+constexpr bool kWebGl = true;
+#else
+constexpr bool kWebGl = false;
+#endif
+
 // Forgets errors left by earlier calls so the next glGetError speaks of ours (bounded:
 // some drivers report an error per flag).
+
 void drainErrors() {
     for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
     }
@@ -232,7 +240,11 @@ protected:
     // --- objects --------------------------------------------------------------------
     bool backendCreateTexture(uint32_t slot, int w, int h, const uint8_t* rgba) override {
         if (w > maxTextureSide_ || h > maxTextureSide_) return false;
-        drainErrors();
+        // WebGL answers glGetError only after a round trip to the GPU process (several ms
+        // a call while a scene's pictures come in), so there a texture the GPU refuses is
+        // not seen here (a browser short of memory usually loses the context, which the
+        // lost-context path handles). Elsewhere a refused texture is an error here.
+        if (!kWebGl) drainErrors();
         GLuint tex = 0;
         glGenTextures(1, &tex);
         glActiveTexture(GL_TEXTURE0);
@@ -243,13 +255,14 @@ protected:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         std::vector<uint8_t> zeros;
-        if (!rgba) {
+        // WebGL clears a texture made without pixels; GLES leaves it undefined.
+        if (!rgba && !kWebGl) {
             zeros.assign(size_t(w) * size_t(h) * 4, 0);
             rgba = zeros.data();
         }
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         boundTex_ = tex;
-        if (glGetError() != GL_NO_ERROR) {
+        if (!kWebGl && glGetError() != GL_NO_ERROR) {
             glDeleteTextures(1, &tex);
             boundTex_ = 0;
             return false;
