@@ -28,28 +28,14 @@ Renderer* drawingRenderer() {
     return r && r->drawsPixels() ? r : nullptr;
 }
 
-uint32_t le16(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t le24(const unsigned char* p) { return le16(p) | uint32_t(p[2]) << 16; }
-uint32_t le32(const unsigned char* p) { return le24(p) | uint32_t(p[3]) << 24; }
-
-// A picture's size from the first bytes of its file, without decoding it: PNG, and WebP's
-// three kinds of first chunk (lossy, lossless, extended). nullopt for anything else, and
-// for sides the decoder refuses.
+// A picture's size from the first bytes of its file (PNG or WebP), without decoding it.
+// nullopt for anything else, and for sides the decoder refuses.
 std::optional<std::pair<int, int>> headerSize(const std::string& name) {
     const std::optional<std::string> path = assets::resolve(name, true);
     if (!path) return std::nullopt;
-    const std::string head = fileStore().read(*path, 30).value_or("");
+    const std::string head = fileStore().read(*path, 32).value_or("");
     std::optional<std::pair<int, int>> wh = image::pngSize(head.data(), head.size());
-    const auto* b = reinterpret_cast<const unsigned char*>(head.data());
-    if (!wh && head.size() >= 30 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 4, "WEBP") == 0) {
-        const std::string kind = head.substr(12, 4);
-        if (kind == "VP8 " && b[23] == 0x9d && b[24] == 0x01 && b[25] == 0x2a)
-            wh = std::make_pair(int(le16(b + 26) & 0x3fff), int(le16(b + 28) & 0x3fff));
-        else if (kind == "VP8L" && b[20] == 0x2f)
-            wh = std::make_pair(int((le32(b + 21) & 0x3fff) + 1), int(((le32(b + 21) >> 14) & 0x3fff) + 1));
-        else if (kind == "VP8X")
-            wh = std::make_pair(int(le24(b + 24) + 1), int(le24(b + 27) + 1));
-    }
+    if (!wh) wh = image::webpSize(head.data(), head.size());
     if (!wh || wh->first < 1 || wh->second < 1 || wh->first > image::kMaxSide || wh->second > image::kMaxSide)
         return std::nullopt;
     return wh;

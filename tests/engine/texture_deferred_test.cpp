@@ -256,7 +256,8 @@ TEST_F(DeferredPictures, SizesFromHeadersAndPicturesThatDoNotDecode) {
     } cases[] = {
         {"cut.png", png.substr(0, 60), 300, 300},  // a header, then the file stops
         {"lossless.webp", riff + "VP8L" + le(20, 4) + "\x2f" + le((123 - 1) | (45 - 1) << 14, 4) + std::string(8, '\0'), 123, 45},
-        {"lossy.webp", riff + "VP8 " + le(20, 4) + std::string(3, '\0') + "\x9d\x01\x2a" + le(640, 2) + le(480, 2) + std::string(4, '\0'), 640, 480},
+        // A key frame, shown, its first partition empty.
+        {"lossy.webp", riff + "VP8 " + le(20, 4) + std::string("\x10\0\0", 3) + "\x9d\x01\x2a" + le(640, 2) + le(480, 2) + std::string(4, '\0'), 640, 480},
         {"extended.webp", riff + "VP8X" + le(10, 4) + le(0, 4) + le(1000 - 1, 3) + le(700 - 1, 3) + std::string(4, '\0'), 1000, 700},
     };
     cache().setDeferred(true);
