@@ -229,12 +229,16 @@ test('a tile tapped while a large group streams opens after its own group, and t
     for (let i = 0; i < 600 && !log.some((r) => makeup.has(r)); i++) await game.step(1);
     assert.ok(log.some((r) => makeup.has(r)), 'the makeup is under way');
     assert.ok(!(await game.page.evaluate(() => window.salonTest.groups())).includes('dress-up'));
-    await game.load('tap 523 230\n');
-    await stepUntil(game, () => window.salonTest.groups().includes('dress-up'), 3000, 'the dress-up in while the makeup is held');
+    // The tap, then a second of frames; the tile's burst lasts 1.5 s, so with the frames
+    // held until the dress-up is in, the scene changes when it does natively.
+    await game.load('tap 523 230\nwait 6\nshot dress-up\n');
+    for (let i = 0; i < 60; i++) await game.step(1);
+    await game.page.waitForFunction(() => window.Module.salonGroups.fetched.includes('dress-up'), null, { timeout: 60000 })
+      .catch(() => assert.fail('the dress-up did not come in while the makeup was held'));
     const makeupBefore = log.filter((r) => makeup.has(r)).length;
     assert.ok(makeupBefore <= 4, `only the makeup's files in flight were asked for (${makeupBefore})`);
     assert.deepStrictEqual([...dress].filter((f) => !log.includes(f)), [], 'every dress-up file asked for');
-    await game.runScript('wait 6\nshot dress-up\n');
+    while (!(await game.page.evaluate(() => window.salonTest.done()))) await game.step(30);
     assertSameScreen(await game.shot('dress-up'), (await native).shots['dress-up'], 'the dress-up opened before the makeup came in');
     release();
     await stepUntil(game, () => window.salonTest.groups().includes('makeup'), 60 * 60, 'the makeup resumed and in');
