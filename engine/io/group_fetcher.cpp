@@ -116,6 +116,10 @@ void GroupFetcher::advance(double seconds) {
     pump();
 }
 
+std::vector<std::string>::iterator GroupFetcher::afterWaitedFor() {
+    return std::find_if(queue_.begin(), queue_.end(), [this](const std::string& n) { return !waitedFor(n); });
+}
+
 void GroupFetcher::cutIn() {
     if (fetching_.empty() || waitedFor(fetching_) || pauseRefused_) return;
     const bool someoneWaits = std::any_of(queue_.begin(), queue_.end(), [this](const std::string& n) {
@@ -130,9 +134,7 @@ void GroupFetcher::cutIn() {
     ++pauses_;
     State* s = find(fetching_);
     s->paused = true;
-    // Back into the queue right after the groups waited for.
-    queue_.insert(std::find_if(queue_.begin(), queue_.end(), [this](const std::string& n) { return !waitedFor(n); }),
-                  fetching_);
+    queue_.insert(afterWaitedFor(), fetching_);
     fetching_.clear();
 }
 
@@ -184,10 +186,7 @@ void GroupFetcher::finished(const std::string& name, uint64_t attempt, GroupFetc
     // waited for (a pause).
     auto requeue = [&](bool last) {
         queue_.erase(std::remove(queue_.begin(), queue_.end(), name), queue_.end());
-        queue_.insert(last ? queue_.end()
-                           : std::find_if(queue_.begin(), queue_.end(),
-                                          [this](const std::string& n) { return !waitedFor(n); }),
-                      name);
+        queue_.insert(last ? queue_.end() : afterWaitedFor(), name);
     };
     switch (result) {
         case GroupFetch::Ready:

@@ -1,5 +1,6 @@
-// The fetching asset groups: the manifest's order one at a time, a request first, a failure
-// tried again after its back-off while the others go on, answers at once or later.
+// The fetching asset groups: the manifest's order one at a time, a request first (cutting
+// in on a group nobody waits for, which resumes after it), a failure tried again after its
+// back-off while the others go on, answers at once or later.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -147,7 +148,7 @@ TEST_F(Fetching, ARequestCutsInOnAGroupNobodyWaitsForWhichResumesRightAfterIt) {
     ASSERT_EQ(fetcher->fetching(), "selection");
     fetcher->request("dress-up");
     EXPECT_EQ(transport->paused, std::vector<std::string>{"selection"});
-    EXPECT_EQ(fetcher->fetching(), "dress-up") << "the requested group goes at once, beside the paused one's last files";
+    EXPECT_EQ(fetcher->fetching(), "dress-up") << "it goes at once, beside the paused fetch's last files";
     EXPECT_TRUE(fetcher->paused("selection"));
     transport->answerFirst("selection", eng::GroupFetch::Paused);  // its files in flight have settled
     EXPECT_TRUE(heard.empty()) << "a pause is neither in nor failed";

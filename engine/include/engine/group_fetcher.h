@@ -110,6 +110,8 @@ private:
     const State* find(const std::string& name) const;
     bool waitedFor(const std::string& name) const { return wanted_.count(name) != 0; }
     void toHead(const std::string& name);
+    // Where a paused group goes back into the queue: right after the groups waited for.
+    std::vector<std::string>::iterator afterWaitedFor();
     void cutIn();
     void pump();
     void finished(const std::string& name, uint64_t attempt, GroupFetch result);

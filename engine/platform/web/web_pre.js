@@ -106,7 +106,7 @@
 // else the device's. With Module.salonOptions.allGroups (the page's test mode, unless it
 // streams), every group is fetched too, so that a test's frames never wait.
 (function () {
-  var kParallel = 4;
+  var kParallel = 6;
   var groups = { finished: [], warnedNoDigest: false, fetched: [], attempts: {} };
   Module['salonGroups'] = groups;
   var kept = {};      // URL -> checked bytes, of a group not yet whole

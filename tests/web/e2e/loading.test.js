@@ -1,6 +1,6 @@
 // The loading screen on a slow connection: after 20 s a note says so under the progress,
 // which goes on counting in decimal megabytes what the title needs; once the game runs
-// both go.
+// both go. A groups' manifest that does not arrive whole is said on the page.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -62,4 +62,29 @@ test('a slow download: the note joins the progress, which keeps counting', async
   assert.deepStrictEqual(await page.evaluate(() => [document.getElementById('status').hidden, document.getElementById('status-note').hidden]), [true, true]);
   t.server.clearOverrides();
   await context.close();
+});
+
+test('the groups\' manifest missing or cut: the page says so, as for the data package', async () => {
+  const answers = [
+    ['missing', (req, res) => { res.writeHead(404, { 'Content-Type': 'text/plain' }); res.end('no'); }, /The game's index could not be loaded \(HTTP 404\)/],
+    ['cut', (req, res, file) => {
+      const body = fs.readFileSync(file);
+      res.writeHead(200, { 'Content-Type': 'application/json', 'Content-Length': body.length });
+      res.end(body.subarray(0, body.length >> 1));
+    }, /The game's index (arrived incomplete|stopped arriving)/],
+  ];
+  const context = await t.browser.newContext({ viewport: { width: 768, height: 1024 } });
+  try {
+    for (const [what, answer, says] of answers) {
+      t.server.override('/groups.json', answer);
+      const page = await context.newPage();
+      await page.goto(Game.url(t.server.url));
+      await page.waitForFunction(() => window.salonReady || window.salonFailed, null, { timeout: 60000 });
+      assert.match(await page.evaluate(() => window.salonFailed || ''), says, what);
+      await page.close();
+    }
+  } finally {
+    t.server.clearOverrides();
+    await context.close();
+  }
 });
