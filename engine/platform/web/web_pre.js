@@ -106,8 +106,8 @@
 // else the device's. With Module.salonOptions.allGroups (the page's test mode, unless it
 // streams), every group is fetched too, so that a test's frames never wait.
 (function () {
-  var kParallel = 6;
-  var groups = { finished: [], warnedNoDigest: false, fetched: [], attempts: {} };
+  var kParallel = 5;
+  var groups = { finished: [], warnedNoDigest: false, fetched: [], attempts: {}, parallel: kParallel };
   Module['salonGroups'] = groups;
   var kept = {};      // URL -> checked bytes, of a group not yet whole
   var inFlight = {};  // URL -> promise of the checked bytes

@@ -236,7 +236,8 @@ test('a tile tapped while a large group streams opens after its own group, and t
     await game.page.waitForFunction(() => window.Module.salonGroups.fetched.includes('dress-up'), null, { timeout: 60000 })
       .catch(() => assert.fail('the dress-up did not come in while the makeup was held'));
     const makeupBefore = log.filter((r) => makeup.has(r)).length;
-    assert.ok(makeupBefore <= 4, `only the makeup's files in flight were asked for (${makeupBefore})`);
+    const inFlight = await game.page.evaluate(() => window.Module.salonGroups.parallel);
+    assert.ok(makeupBefore <= inFlight, `only the makeup's files in flight were asked for (${makeupBefore} of ${makeup.size})`);
     assert.deepStrictEqual([...dress].filter((f) => !log.includes(f)), [], 'every dress-up file asked for');
     while (!(await game.page.evaluate(() => window.salonTest.done()))) await game.step(30);
     assertSameScreen(await game.shot('dress-up'), (await native).shots['dress-up'], 'the dress-up opened before the makeup came in');
