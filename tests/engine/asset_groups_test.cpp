@@ -64,7 +64,8 @@ TEST(GroupReadiness, TheDefaultHasEveryScreenReadyAndTheHostGivesItsServiceBack)
         EXPECT_FALSE(eng::assetGroups().screenReady("makeup"));
         EXPECT_TRUE(eng::assetGroups().screenReady("title"));
     }
-    EXPECT_NE(&eng::assetGroups(), g) << "the host's service goes with the host";
+    // (Not its address: the default may be made where the host's service was.)
+    EXPECT_EQ(dynamic_cast<ControlledGroups*>(&eng::assetGroups()), nullptr) << "the host's service goes with the host";
     EXPECT_TRUE(eng::assetGroups().screenReady("makeup"));
 }
 
