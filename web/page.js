@@ -1,5 +1,6 @@
-// The page: checks what the game needs, downloads the code and the data package (with
-// progress, checked against the build's sizes), registers the offline service worker,
+// The page: checks what the game needs, downloads the code, the data package and the
+// groups' manifest (with progress, checked against the build's sizes, and the title's
+// words in the progress too), registers the offline service worker,
 // starts the program and shows what goes wrong instead of a blank page.
 //
 // Query parameters:
@@ -196,6 +197,7 @@
     api.memoryBytes = function () { return M.HEAPU8.length; };
     api.audio = function () { return M.salonAudio ? M.salonAudio.state() : null; };
     api.groups = function () { return M.salonGroups ? M.salonGroups.fetched.slice() : []; };
+    api.titleWords = function () { return M.salonGroups ? M.salonGroups.titleWords || null : null; };
     api.storage = function () { var s = M.salonStorage; return { loadError: s.loadError, syncs: s.syncs, syncing: s.syncing, failing: s.failing }; };
     api.shot = function (name) {  // a shot as base64 PNG, or null
       var b = api.shots[name];
@@ -211,7 +213,7 @@
   // Once the game runs: the large files it already has go into this build's cache, then
   // the service worker adds the rest (web/sw.js), so a first visit downloads each file
   // once. window.salonOffline is set (and 'salon-offline' sent) when the copy is complete.
-  function keepOffline(build, dataBuffer, wasmBuffer, buildText) {
+  function keepOffline(build, dataBuffer, wasmBuffer, buildText, groupsBuffer) {
     if (!('serviceWorker' in navigator) || !window.caches || params.get('sw') === '0') return;
     var name = 'salon-' + build.version;
     var put = caches.open(name).then(function (cache) {
@@ -219,6 +221,7 @@
         cache.put(build.data.file, new Response(dataBuffer, { headers: { 'Content-Type': 'application/octet-stream' } })),
         cache.put(build.wasm.file, new Response(wasmBuffer, { headers: { 'Content-Type': 'application/wasm' } })),
         cache.put('build.json', new Response(buildText, { headers: { 'Content-Type': 'application/json' } })),
+        cache.put(build.groups.file, new Response(groupsBuffer, { headers: { 'Content-Type': 'application/json' } })),
       ]);
     });
     // A worker already there is not registered again: in some browsers that waits about a
@@ -337,7 +340,8 @@
 
   show('Loading…', 0);
   var started = performance.now();
-  var buildText = '', wasmBytes = null;
+  var buildText = '', wasmBytes = null, groupsText = '';
+  var progress = function () {};
   fetch('build.json', { cache: 'no-cache' }).then(function (r) {
     if (!r.ok) throw new Error('the game is not on this server (build.json: HTTP ' + r.status + ')');
     return r.text();
@@ -346,24 +350,37 @@
   }).then(function (text) {
     buildText = text;
     var build = JSON.parse(text);
-    var got = { data: 0, wasm: 0 };
-    var total = build.data.bytes + build.wasm.bytes;
-    function progress(part) {
-      return function (n) {
-        got[part] = n;
-        show('Loading… ' + megabytes(got.data + got.wasm) + ' of ' + megabytes(total) + ' MB', (got.data + got.wasm) / total);
-      };
-    }
-    var data = download(build.data.file, build.data.bytes, 'The game\'s data', progress('data'));
-    var wasm = download(build.wasm.file, build.wasm.bytes, 'The game\'s code', progress('wasm')).then(function (bytes) {
+    // What the title needs: the code, the data package, the groups' manifest and the
+    // title's words in the language shown (their size from the manifest until the
+    // program's start-up says which language it fetches).
+    var got = { data: 0, wasm: 0, groups: 0, words: 0 };
+    var sizes = { data: build.data.bytes, wasm: build.wasm.bytes, groups: build.groups.bytes, words: 0 };
+    function sum(o) { return o.data + o.wasm + o.groups + o.words; }
+    progress = function (part, n, total) {
+      got[part] = n;
+      if (total !== undefined) sizes[part] = total;
+      show('Loading… ' + megabytes(sum(got)) + ' of ' + megabytes(sum(sizes)) + ' MB', sum(got) / sum(sizes));
+    };
+    var data = download(build.data.file, build.data.bytes, 'The game\'s data', progress.bind(null, 'data'));
+    var wasm = download(build.wasm.file, build.wasm.bytes, 'The game\'s code', progress.bind(null, 'wasm')).then(function (bytes) {
       wasmBytes = bytes;
       return WebAssembly.compile(bytes);
     });
-    return Promise.all([data, wasm, Promise.resolve(build)]);
+    var groups = download(build.groups.file, build.groups.bytes, 'The game\'s index', progress.bind(null, 'groups')).then(function (bytes) {
+      groupsText = new TextDecoder().decode(bytes);
+      try {
+        var langs = JSON.parse(groupsText).languages || {};
+        var words = langs[browserLanguage().split('_')[0].toLowerCase()] || langs.en;
+        if (words) progress('words', 0, words.bytes);
+      } catch (e) {
+        throw new Error('the game\'s index is not readable (' + e.message + ')');
+      }
+      return bytes;
+    });
+    return Promise.all([data, wasm, Promise.resolve(build), groups]);
   }).then(function (parts) {
-    var dataBuffer = parts[0], wasmModule = parts[1], build = parts[2];
+    var dataBuffer = parts[0], wasmModule = parts[1], build = parts[2], groupsBuffer = parts[3];
     var frame = frameOption();
-    show('Starting…', 1);
     var M = window.Module = {
       canvas: document.getElementById('canvas'),
       salonOptions: {
@@ -388,14 +405,20 @@
           window.salonStartMs = performance.now() - started;
           window.salonReady = true;
           window.dispatchEvent(new Event('salon-ready'));
-          keepOffline(build, dataBuffer, wasmBytes, buildText);
+          keepOffline(build, dataBuffer, wasmBytes, buildText, groupsBuffer);
           wasmBytes = null;
         },
         fail: fail,
         share: offerPicture,
         firstFrame: function () { window.salonFirstFrameMs = performance.now(); },
+        // The program's start-up fetching the title's words (web_pre.js).
+        titleWords: function (n, total) {
+          progress('words', n, total);
+          if (n >= total) show('Starting…', 1);
+        },
       },
       salonBuild: build,
+      salonGroupsManifest: groupsText,
       salonKeepGroupFile: keepGroupFile,
       getPreloadedPackage: function (name, size) {
         if (size !== dataBuffer.byteLength) fail('The game\'s data does not match its code. Reloading the page may help.');

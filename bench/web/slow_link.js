@@ -8,8 +8,8 @@
 //                  the game's own button animation and fade take about 1 s)
 //   activities     each activity's tile tapped to its screen built (at most 6 s), in tile
 //                  order, back to the selection between them
-//   first visit    every byte through the link until the offline copy is complete (at
-//                  most 10 MB)
+//   first visit    every byte through the link until every group has streamed and the
+//                  offline copy is complete (at most 10 MB)
 //   entry frame    the longest frame (requestAnimationFrame to the next) in the 2.5 s after
 //                  each screen is built (at most 33 ms)
 // "Built" is the screen's analytics call (the game logs it with ?log=info as the screen's
@@ -50,6 +50,11 @@ const SCREEN = {
 const TILES = [
   ['hair-styles', 238, 600], ['face-spa', 528, 592], ['makeup', 251, 230], ['dress-up', 523, 230],
 ];
+
+// The groups a first visit streams: all but the title's (in the data package).
+const MANIFEST = JSON.parse(fs.readFileSync(path.join(env.site, 'groups.json'), 'utf8'));
+const SHIPPED = new Set([...(MANIFEST.screens.splash || []), ...(MANIFEST.screens.title || [])]);
+const STREAMED = MANIFEST.groups.map((g) => g.name).filter((n) => !SHIPPED.has(n));
 
 const results = { links: [] };
 let missed = 0;
@@ -124,6 +129,12 @@ async function visit(browser, link) {
       await page.keyboard.press('Escape');
       await mark('selection', built.t, patience);
     }
+    // Every group streamed (the page's transport lists each one it fetched), then the
+    // offline copy of the build's files.
+    await page.waitForFunction((names) => window.salonFailed ||
+      (window.Module && window.Module.salonGroups && names.every((n) => window.Module.salonGroups.fetched.includes(n))),
+    STREAMED, { timeout: patience, polling: 500 });
+    const streamedMs = performance.now() - start;
     await page.waitForFunction(() => window.salonOffline || window.salonFailed, null, { timeout: patience, polling: 500 });
     await sleep(1000);
     const { frames, pageMarks } = await page.evaluate(() => ({ frames: window.salonFrameTimes, pageMarks: window.salonMarks }));
@@ -139,7 +150,7 @@ async function visit(browser, link) {
     // Navigation to the title on the page's clock (from the navigation's start).
     const titleAt = pageMarks.find(([, text]) => text.endsWith(SCREEN.title));
     return {
-      link, titleBytes: title.bytes, titleMs: titleAt ? titleAt[0] : title.t, selectionMs: selection.t - play, tiles,
+      link, titleBytes: title.bytes, titleMs: titleAt ? titleAt[0] : title.t, selectionMs: selection.t - play, tiles, streamedMs,
       totalBytes: server.delivered, requests: server.log.length, entryFrames: entry,
       log: server.log,
     };
@@ -160,7 +171,8 @@ async function visit(browser, link) {
       t.push(target('navigation to the title', r.titleMs / 1000, 10, 's'));
       t.push(target('Play to the selection', r.selectionMs / 1000, 6, 's'));
       for (const x of r.tiles) t.push(target(`tile to ${x.screen}`, x.ms / 1000, 6, 's'));
-      t.push(target(`every byte of the first visit (${r.requests} requests)`, r.totalBytes / MB, 10, 'MB'));
+      t.push(target(`every byte of the first visit (${r.requests} requests, every group in after ${(r.streamedMs / 1000).toFixed(0)} s)`,
+        r.totalBytes / MB, 10, 'MB'));
       const worst = Object.entries(r.entryFrames).sort((a, b) => b[1] - a[1])[0];
       t.push(target(`busiest scene-entry frame (${worst[0]})`, worst[1], 33, 'ms'));
       console.log('  entry frames: ' + Object.entries(r.entryFrames).map(([s, ms]) => `${s} ${ms.toFixed(0)} ms`).join(', '));

@@ -1,15 +1,19 @@
 // The asset groups' readiness: the default has every group ready, a host's service is
 // attached and given back with the host, the screens' groups are read from the pack's
 // manifest through the file store, a screen's missing groups are asked for so that they
-// come in first in the manifest's order, and listeners may leave while being told.
+// come in first in the manifest's order, listeners may leave while being told, and the
+// pack's own manifest lists the groups in the order a child meets the screens.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "controlled_groups.h"
 #include "engine/asset_groups.h"
@@ -60,7 +64,8 @@ TEST(GroupReadiness, TheDefaultHasEveryScreenReadyAndTheHostGivesItsServiceBack)
         EXPECT_FALSE(eng::assetGroups().screenReady("makeup"));
         EXPECT_TRUE(eng::assetGroups().screenReady("title"));
     }
-    EXPECT_NE(&eng::assetGroups(), g) << "the host's service goes with the host";
+    // (Not its address: the default may be made where the host's service was.)
+    EXPECT_EQ(dynamic_cast<ControlledGroups*>(&eng::assetGroups()), nullptr) << "the host's service goes with the host";
     EXPECT_TRUE(eng::assetGroups().screenReady("makeup"));
 }
 
@@ -110,6 +115,37 @@ TEST(GroupReadiness, ListenersHearEveryChangeAndMayLeaveWhileBeingTold) {
     EXPECT_EQ(heard, (std::vector<std::string>{"1:a-", "3:a-", "3:b+"}));
     EXPECT_TRUE(g.ready("a"));
     EXPECT_TRUE(g.ready("b"));
+}
+
+// The pack's own manifest, in the order a host fetches it: a screen's groups before it,
+// and every activity the selection's tiles open before any screen behind one of them (a
+// child meets the four tiles first; the hair styling is a level deeper).
+TEST(PackFetchOrder, TheTilesScreensComeBeforeTheScreensBehindThem) {
+    std::ifstream in(std::string(SALON_ASSET_PACK_DIR) + "/groups.json");
+    ASSERT_TRUE(in) << "no groups.json in " << SALON_ASSET_PACK_DIR;
+    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(doc.is_object() && doc.contains("groups") && doc.contains("screens"));
+    std::map<std::string, size_t> at;
+    for (const auto& g : doc["groups"]) at.emplace(g["name"].get<std::string>(), at.size());
+    std::set<std::string> own;  // each screen's own group
+    for (const auto& [screen, list] : doc["screens"].items()) own.insert(list.back().get<std::string>());
+    std::vector<std::string> tiles, behind;
+    for (const auto& [screen, list] : doc["screens"].items()) {
+        const std::string mine = list.back().get<std::string>();
+        std::set<std::string> road;  // the screens passed on the way
+        for (const auto& g : list) {
+            const std::string n = g.get<std::string>();
+            ASSERT_TRUE(at.count(n)) << screen << " needs " << n << ", which is not a group";
+            EXPECT_LE(at[n], at[mine]) << screen << ": " << n << " is fetched after the screen's own group";
+            if (n != mine && own.count(n)) road.insert(n);
+        }
+        if (!road.count("selection")) continue;
+        (road == std::set<std::string>{"title", "selection"} ? tiles : behind).push_back(mine);
+    }
+    ASSERT_EQ(tiles.size(), 4u) << "the selection's four tiles";
+    ASSERT_FALSE(behind.empty());
+    for (const auto& t : tiles)
+        for (const auto& b : behind) EXPECT_LT(at[t], at[b]) << t << " (a tile) is fetched after " << b;
 }
 
 }  // namespace

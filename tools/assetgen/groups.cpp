@@ -213,12 +213,24 @@ bool writeGroups(const GroupTable& table, const Manifest& manifest, const std::s
         return files;
     };
 
-    // Fetch order: the screens' groups as listed, the rest of the title's words last.
+    // Fetch order: the screens' groups as listed (the order a child meets them), the rest
+    // of the title's words (listed first, so that their patterns match first) just before
+    // the first group that needs them, else last.
     std::vector<size_t> order;
-    for (size_t g = 0; g < table.groups.size(); ++g)
-        if (!table.groups[g].perLanguage) order.push_back(g);
-    for (size_t g = 0; g < table.groups.size(); ++g)
-        if (table.groups[g].perLanguage) order.push_back(g);
+    std::vector<bool> placed(table.groups.size(), false);
+    auto place = [&](size_t g) {
+        if (placed[g]) return;
+        placed[g] = true;
+        order.push_back(g);
+    };
+    for (size_t g = 0; g < table.groups.size(); ++g) {
+        if (table.groups[g].perLanguage) continue;
+        for (const auto& need : table.groups[g].needs)
+            for (size_t w = 0; w < table.groups.size(); ++w)
+                if (table.groups[w].perLanguage && table.groups[w].name == need) place(w);
+        place(g);
+    }
+    for (size_t g = 0; g < table.groups.size(); ++g) place(g);
 
     json out;
     out["format"] = 1;

@@ -37,30 +37,41 @@ EM_JS(void, engine_console_line, (int level, const char* tag, const char* text),
 EM_JS(void, engine_group_start, (int id, const char* name, const char* files), {
     Module['salonGroups'].start(id, UTF8ToString(name), UTF8ToString(files));
 });
+EM_JS(void, engine_group_pause, (int id), {
+    Module['salonGroups'].pause(id);
+});
 EM_JS(int, engine_group_take, (), {
     return Module['salonGroups'] ? Module['salonGroups'].take() : -1;
 });
 // clang-format on
 
 // The attempts under way, by id (one transport per page).
-std::map<int, std::function<void(bool)>>& pendingGroups() {
-    static std::map<int, std::function<void(bool)>> pending;
+std::map<int, std::function<void(GroupFetch)>>& pendingGroups() {
+    static std::map<int, std::function<void(GroupFetch)>> pending;
     return pending;
 }
 
 class WebGroupTransport final : public GroupTransport {
 public:
-    void fetch(const GroupInfo& group, std::function<void(bool ok)> done) override {
+    void fetch(const GroupInfo& group, std::function<void(GroupFetch)> done) override {
         std::string lines;
         for (const GroupFile& f : group.files)
             lines += f.name + "\t" + std::to_string(f.bytes) + "\t" + f.sha256 + "\n";
         const int id = nextId_++;
         pendingGroups()[id] = std::move(done);
+        latest_[group.name] = id;
         engine_group_start(id, group.name.c_str(), lines.c_str());
+    }
+    bool pause(const std::string& group) override {
+        const auto it = latest_.find(group);
+        if (it == latest_.end() || !pendingGroups().count(it->second)) return false;
+        engine_group_pause(it->second);
+        return true;
     }
 
 private:
     int nextId_ = 1;
+    std::map<std::string, int> latest_;  // each group's newest attempt
 };
 
 std::string takeString(char* s) {
@@ -135,13 +146,15 @@ void syncPersistentDir() { engine_persistent_sync(); }
 std::unique_ptr<GroupTransport> webGroupTransport() { return std::make_unique<WebGroupTransport>(); }
 
 void pollGroupTransport() {
+    // Each finished attempt as id * 4 + how it ended (0 failed, 1 in, 2 paused).
     for (int r = engine_group_take(); r >= 0; r = engine_group_take()) {
         auto& pending = pendingGroups();
-        auto it = pending.find(r / 2);
+        auto it = pending.find(r / 4);
         if (it == pending.end()) continue;
-        std::function<void(bool)> done = std::move(it->second);
+        std::function<void(GroupFetch)> done = std::move(it->second);
         pending.erase(it);
-        if (done) done((r & 1) != 0);
+        const int how = r % 4;
+        if (done) done(how == 1 ? GroupFetch::Ready : how == 2 ? GroupFetch::Paused : GroupFetch::Failed);
     }
 }
 

@@ -11,7 +11,9 @@
 //    console.error);
 //  - the groups' transport: each file of a group fetched from the site's pack/ folder,
 //    checked for its size and SHA-256 and written under /pack (web_pre.js), its result
-//    handed to the GroupFetcher when pollGroupTransport runs (every frame, before it).
+//    handed to the GroupFetcher when pollGroupTransport runs (every frame, before it);
+//    a paused fetch starts no new file, and the next fetch of the group takes the files
+//    it checked or has in flight;
 // The folder itself is mounted and loaded by the page's start-up code (web_pre.js), which
 // runs before main and reports here whether the browser's store could be read.
 #pragma once

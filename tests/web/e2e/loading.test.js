@@ -1,5 +1,6 @@
 // The loading screen on a slow connection: after 20 s a note says so under the progress,
-// which goes on counting in decimal megabytes; once the game runs both go.
+// which goes on counting in decimal megabytes what the title needs; once the game runs
+// both go. A groups' manifest that does not arrive whole is said on the page.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -29,7 +30,7 @@ test('a slow download: the note joins the progress, which keeps counting', async
   const context = await t.browser.newContext({ viewport: { width: 768, height: 1024 } });
   const page = await context.newPage();
   await page.clock.install();
-  await page.goto(Game.url(t.server.url));
+  await page.goto(Game.url(t.server.url, { lang: 'de' }));
   const total = await started;
   const status = () => page.evaluate(() => ({
     text: document.getElementById('status-text').textContent,
@@ -43,9 +44,13 @@ test('a slow download: the note joins the progress, which keeps counting', async
   const before = s.text;
   // More arrives: the progress moves on, the note stays beside it.
   release();
-  const wasm = fs.statSync(path.join(env.site, 'salon.wasm')).size;
+  // What the title needs: the code, the data package, the groups' manifest and the title's
+  // words in the device's language, never the rest of the pack.
+  const size = (f) => fs.statSync(path.join(env.site, f)).size;
+  const wasm = size('salon.wasm'), index = size('groups.json');
+  const words = JSON.parse(fs.readFileSync(path.join(env.site, 'groups.json'), 'utf8')).languages.de.bytes;
   const mb = (n) => (n / 1e6).toFixed(1);
-  const expected = `Loading… ${mb(wasm + 2 * (total / 3 | 0))} of ${mb(wasm + total)} MB`;
+  const expected = `Loading… ${mb(wasm + index + 2 * (total / 3 | 0))} of ${mb(wasm + index + total + words)} MB`;
   await page.waitForFunction((w) => document.getElementById('status-text').textContent === w, expected, { timeout: 10000 })
     .catch(async () => assert.fail(`the progress did not reach "${expected}": ${(await status()).text} (before: ${before})`));
   s = await status();
@@ -57,4 +62,29 @@ test('a slow download: the note joins the progress, which keeps counting', async
   assert.deepStrictEqual(await page.evaluate(() => [document.getElementById('status').hidden, document.getElementById('status-note').hidden]), [true, true]);
   t.server.clearOverrides();
   await context.close();
+});
+
+test('the groups\' manifest missing or cut: the page says so, as for the data package', async () => {
+  const answers = [
+    ['missing', (req, res) => { res.writeHead(404, { 'Content-Type': 'text/plain' }); res.end('no'); }, /The game's index could not be loaded \(HTTP 404\)/],
+    ['cut', (req, res, file) => {
+      const body = fs.readFileSync(file);
+      res.writeHead(200, { 'Content-Type': 'application/json', 'Content-Length': body.length });
+      res.end(body.subarray(0, body.length >> 1));
+    }, /The game's index (arrived incomplete|stopped arriving)/],
+  ];
+  const context = await t.browser.newContext({ viewport: { width: 768, height: 1024 } });
+  try {
+    for (const [what, answer, says] of answers) {
+      t.server.override('/groups.json', answer);
+      const page = await context.newPage();
+      await page.goto(Game.url(t.server.url));
+      await page.waitForFunction(() => window.salonReady || window.salonFailed, null, { timeout: 60000 });
+      assert.match(await page.evaluate(() => window.salonFailed || ''), says, what);
+      await page.close();
+    }
+  } finally {
+    t.server.clearOverrides();
+    await context.close();
+  }
 });
