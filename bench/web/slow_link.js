@@ -126,8 +126,17 @@ async function visit(browser, link) {
       const built = await mark(screen, tapped, patience);
       tiles.push({ screen, ms: built.t - tapped });
       await sleep(3000);
-      await page.keyboard.press('Escape');
-      await mark('selection', built.t, patience);
+      // Back, again while the screen has not left: a screen may let Back pass unheard while
+      // it is busy (an intro, a popup), and the walk must go on.
+      for (let tries = 1; ; tries++) {
+        await page.keyboard.press('Escape');
+        try {
+          await mark('selection', built.t, tries < 5 ? 6000 : patience);
+          break;
+        } catch (e) {
+          if (tries >= 5) throw e;
+        }
+      }
     }
     // Every group streamed (the page's transport lists each one it fetched), then the
     // offline copy of the build's files.

@@ -35,6 +35,7 @@
 #include "engine/font_source.h"
 #include "engine/host.h"
 #include "engine/image.h"
+#include "engine/particles.h"
 #include "engine/texture.h"
 #include "engine/random.h"
 #include "engine/renderer.h"
@@ -139,11 +140,13 @@ std::vector<Read> playVisit(const std::string& lang, const std::string& fontsRoo
         for (int tail = 60; runner.frame() || --tail > 0;) {
             host.frame(1.0f / 60);
             take();
-            // Once a screen stands alone, what only earlier screens used is forgotten, so
-            // the next screen reads every file it needs instead of finding it kept.
+            // Once a screen stands alone, what earlier screens read is forgotten (pictures
+            // nothing shows, parsed particle files), so the next screen reads every file it
+            // needs instead of finding it kept.
             if (!eng::Director::instance().inTransition()) {
                 eng::TextureCache::instance().removeUnused();
                 eng::image::trimCache();
+                eng::ParticleSystem::clearCache();
             }
         }
         host.shutdown();
