@@ -20,13 +20,22 @@ EM_JS(void, salon_page_share, (const char* name, const void* bytes, int length),
     var copy = HEAPU8.slice(bytes, bytes + length);
     if (Module['salonPage'] && Module['salonPage'].share) Module['salonPage'].share(UTF8ToString(name), copy);
 });
+// A screen view (the game's analytics call) as a "salonscreen" event on the page's window,
+// whatever the log level: the page has no analytics service, and its benchmarks time
+// screens by it.
+EM_JS(void, salon_page_screen, (const char* name), {
+    if (typeof window !== 'undefined' && typeof CustomEvent === 'function')
+        window.dispatchEvent(new CustomEvent('salonscreen', { detail: UTF8ToString(name) }));
+});
 // clang-format on
 
 }  // namespace
 
 bool WebHostBridge::call(HostMethod method, const std::string& text) {
     log_.call(method, text);
-    if (method == HostMethod::SaveImageAndroidJNI) {
+    if (method == HostMethod::sendScreen) {
+        salon_page_screen(text.c_str());
+    } else if (method == HostMethod::SaveImageAndroidJNI) {
         share(text);
     } else if (method == HostMethod::getInstance) {
         // The game's last screen took the Back key: the host leaves. Only the browser's own

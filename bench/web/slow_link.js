@@ -12,8 +12,9 @@
 //                  offline copy is complete (at most 10 MB)
 //   entry frame    the longest frame (requestAnimationFrame to the next) in the 2.5 s after
 //                  each screen is built (at most 33 ms)
-// "Built" is the screen's analytics call (the game logs it with ?log=info as the screen's
-// layer is made, before its fade in); the marks are taken from the page's console.
+// "Built" is the screen's analytics call (made as the screen's layer is made, before its fade
+// in), which the page raises as a "salonscreen" event at every log level; the page runs at
+// its default log level, as a child's does.
 //
 //   node bench/web/slow_link.js [--link KBPS/RTT,...] [--json FILE]
 //     --link  the links to try, kilobits per second / round trip in ms (default
@@ -69,19 +70,18 @@ function target(what, value, limit, unit) {
 async function visit(browser, link) {
   const server = await startLinkServer(env.site, link);
   const context = await browser.newContext({ viewport: { width: 768, height: 1024 } });
-  // Every animation frame's time, from the first script on.
-  // Every animation frame's time, and the page's own time of each screen's mark.
+  // Every animation frame's time, and the page's own time of each screen's mark (its
+  // "salonscreen" event), also said on the console for this side to hear at once.
   await context.addInitScript(() => {
     window.salonFrameTimes = [];
     window.salonMarks = [];
     const tick = (t) => { window.salonFrameTimes.push(t); requestAnimationFrame(tick); };
     requestAnimationFrame(tick);
-    const log = console.log.bind(console);
-    console.log = (...a) => {
-      const text = String(a[0]);
-      if (text.includes('host: sendScreen')) window.salonMarks.push([performance.now(), text]);
-      log(...a);
-    };
+    window.addEventListener('salonscreen', (e) => {
+      const text = 'screen: ' + e.detail;
+      window.salonMarks.push([performance.now(), text]);
+      console.log(text);
+    });
   });
   const page = await context.newPage();
   const marks = [];  // {screen, t (ms since navigation), bytes, pageMs}
@@ -89,7 +89,7 @@ async function visit(browser, link) {
   let start = 0;
   page.on('console', (m) => {
     const text = m.text();
-    if (!text.includes('host: sendScreen')) return;
+    if (!text.startsWith('screen: ')) return;
     for (const [screen, tail] of Object.entries(SCREEN))
       if (text.endsWith(tail)) {
         marks.push({ screen, t: performance.now() - start, bytes: server.delivered });
@@ -113,7 +113,7 @@ async function visit(browser, link) {
   const patience = Math.max(60000, (40 * MB * 8) / link.kbps);
   try {
     start = performance.now();
-    await page.goto(Game.url(server.url, { test: false, sw: true, query: { log: 'info' } }), { timeout: patience });
+    await page.goto(Game.url(server.url, { test: false, sw: true }), { timeout: patience });
     const title = await mark('title', 0, patience);
     await sleep(3700);  // the title takes touches after 3.5 s
     const play = await tap(570, 154);
