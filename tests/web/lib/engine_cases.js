@@ -162,7 +162,15 @@ function run(engine) {
     const nativeRun = runNative(VISIT);
     const game = await open(page);
     assert.strictEqual(game.failed, null);
+    // Each screen's view reaches the page as an event (what the slow-link bench times).
+    await page.evaluate(() => {
+      window.__screens = [];
+      window.addEventListener('salonscreen', (e) => window.__screens.push(String(e.detail)));
+    });
     const frames = await game.runScript(VISIT);
+    const screens = await page.evaluate(() => window.__screens);
+    for (const s of ['_MainScreen', '_LevelSelection', '_Hairdesign_levelselection', '_Spaview', '_Makeupview', '_Dressupview'])
+      assert.ok(screens.some((x) => x.endsWith(s)), `${engine}: a salonscreen event for ${s} (got ${screens.join(', ')})`);
     const native = await nativeRun;
     assert.strictEqual(frames, native.frames, 'the browser ran as many frames as the native player');
     const names = Object.keys(native.shots).sort();
