@@ -21,8 +21,21 @@ var CACHE = 'salon-' + VERSION;
 var COMPLETE = 'salon-complete';
 var GROUPS = 'salon.groups';
 
+// Put first into a build's cache by the worker that fills it (its text: when), so that a
+// worker tells a newer build's cache being filled from an older build's.
+var CREATED = 'salon-created';
+
+// Stamps `cache` as made now, unless it is stamped already.
+function stamp(cache) {
+  return cache.match(CREATED).then(function (hit) {
+    return hit || cache.put(CREATED, new Response(String(Date.now())));
+  }).then(function () {
+    return cache;
+  });
+}
+
 self.addEventListener('install', function (event) {
-  event.waitUntil(caches.open(CACHE).then(function (cache) {
+  event.waitUntil(caches.open(CACHE).then(stamp).then(function (cache) {
     // The page puts the files it already downloaded in first; the rest come from the
     // network, checked against the server (the HTTP cache may hold an older build's).
     return Promise.all(FILES.map(function (f) {
@@ -67,25 +80,34 @@ function pruneGroups() {
   }).catch(function () {});
 }
 
-// When the cache `name` was completed, or 0.
-function completed(name) {
-  return caches.open(name).then(function (c) {
-    return c.match(COMPLETE);
+// The time in the entry `key` of the cache `name` (a number), or 0. caches.has first, so
+// that asking does not make the cache.
+function entryTime(name, key) {
+  return caches.has(name).then(function (has) {
+    return has ? caches.open(name).then(function (c) { return c.match(key); }) : null;
   }).then(function (hit) {
     return hit ? hit.text().then(function (t) { return +t || 1; }) : 0;
   });
 }
 
-// The other builds' caches; with keepNewer, not a newer build's this worker completed. (A
-// page of the previous build still running while this worker took over may have put its
-// files back into its own.)
+// When the cache `name` was completed, or 0.
+function completed(name) { return entryTime(name, COMPLETE); }
+
+// The other builds' caches; with keepNewer, not a newer build's: one complete, or one made
+// after this build's (being filled, by this worker or by the newer worker's install). What
+// goes is an older build's cache, or one a page of the previous build still running after
+// this worker took over put its files back into (unstamped).
 function removeOthers(keepNewer) {
-  return caches.keys().then(function (keys) {
+  return Promise.all([caches.keys(), entryTime(CACHE, CREATED)]).then(function (got) {
+    var keys = got[0], mine = got[1];
     return Promise.all(keys.filter(function (k) {
       return k.indexOf('salon-') === 0 && k !== CACHE;
     }).map(function (k) {
-      return (keepNewer ? completed(k) : Promise.resolve(0)).then(function (keep) {
-        return keep ? null : caches.delete(k);
+      var keep = keepNewer ? Promise.all([completed(k), entryTime(k, CREATED)]).then(function (t) {
+        return t[0] > 0 || (mine > 0 && t[1] > mine);
+      }) : Promise.resolve(false);
+      return keep.then(function (kept) {
+        return kept ? null : caches.delete(k);
       });
     }));
   });
@@ -115,7 +137,7 @@ function fetchNewer() {
     if (!v || !f || v[1] === VERSION) return;
     var files = JSON.parse(f[1]);
     var name = 'salon-' + v[1];
-    return caches.open(name).then(function (cache) {
+    return caches.open(name).then(stamp).then(function (cache) {
       return Promise.all(files.map(function (file) {
         return cache.match(file).then(function (hit) {
           return hit || cache.add(new Request(file, { cache: 'no-cache' }));

@@ -1,7 +1,8 @@
 // The pack streamed group by group (?stream=1: the frames run while the groups come in):
 // the title draws before the activities' files are asked for, with its words in the
 // language shown only; a tile whose group is late waits and then opens, one tapped while a
-// large group streams goes first; a failing group is tried again while the rest plays;
+// large group streams goes first; a failing group is tried again while the rest plays, and
+// a store that keeps nothing leaves the game to the network;
 // after one streamed visit every activity opens offline, and a new build fetches only
 // what changed.
 'use strict';
@@ -176,6 +177,29 @@ test('a failing group is tried again while the rest plays', async () => {
     assert.ok(game.log.warnings.some((w) => /makeup failed/.test(w)), 'the failure is logged');
   } finally {
     t.server.gate(null);
+    await context.close();
+  }
+});
+
+test('a browser store that refuses the files: the game plays from the network, with one warning', async () => {
+  const native = runNative(TO_SPA + 'shot spa\n');
+  const context = await t.browser.newContext({ viewport: { width: 768, height: 1024 } });
+  // The page's cache takes nothing, as a full store would answer.
+  await context.addInitScript(() => {
+    if (!window.Cache) return;
+    window.Cache.prototype.put = () => Promise.reject(new DOMException('the quota is full', 'QuotaExceededError'));
+  });
+  try {
+    const game = await Game.open(context, t.server.url, { sw: true, query: { stream: '1' } });
+    assert.strictEqual(game.failed, null);
+    await game.load(TO_SPA + 'shot spa\n');
+    await stepUntil(game, () => window.salonTest.finished(), 3000, 'the spa with a store that keeps nothing');
+    assertSameScreen(await game.shot('spa'), (await native).shots.spa, 'the spa from the network');
+    await stepUntil(game, () => window.salonTest.groups().includes('makeup'), 60 * 60, 'more groups in after the spa');
+    const warned = game.log.warnings.filter((w) => /does not keep the game's files/.test(w));
+    assert.strictEqual(warned.length, 1, `one warning: ${game.log.warnings.join('\n')}`);
+    assert.deepStrictEqual(await game.missingAssets(), []);
+  } finally {
     await context.close();
   }
 });
