@@ -328,6 +328,7 @@ test('a new build fetches only the files that changed, and its worker drops the 
       return !!(await c.match('salon-complete'));
     }, null, { timeout: 60000, polling: 250 });
     await game.goto(server.url, { sw: true });
+    assert.strictEqual(game.failed, null, 'the reload after the update starts');
     assert.strictEqual(await game.page.evaluate(() => window.Module.salonBuild.version), 'next-build');
     const inNow = await game.page.evaluate(() => window.salonTest.groups());
     assert.ok(inNow.includes('language'), `the changed group is in: ${inNow}`);
