@@ -167,6 +167,7 @@ Texture* TextureCache::get(const std::string& name) {
 }
 
 void TextureCache::place(Texture& t) {
+    // Small pictures share pages, so that consecutive sprites batch into one draw.
     t.shared_ = false;
     t.ownsId_ = true;
     t.id_ = {};
@@ -211,13 +212,7 @@ void TextureCache::finish(Texture& t) {
         return;
     }
     t.inspect(*img);
-    if (t.shared_ && r->updateTexture(t.id_, t.pageX_, t.pageY_, img->width, img->height, img->rgba.data()))
-        return;
-    t.shared_ = false;
-    t.ownsId_ = true;
-    t.u0_ = t.v0_ = 0;
-    t.u1_ = t.v1_ = 1;
-    t.id_ = r->createTexture(img->width, img->height, img->rgba.data());
+    fill(t, *img);
 }
 
 void TextureCache::setDeferred(bool on) {
@@ -287,38 +282,18 @@ Texture* TextureCache::getOrMake(const std::string& key, const std::function<Ima
 }
 
 void TextureCache::upload(Texture& t, const Image& img) {
-    if (pack(t, img)) return;
+    place(t);
+    fill(t, img);
+}
+
+void TextureCache::fill(Texture& t, const Image& img) {
     Renderer* r = cacheRenderer();
+    if (t.shared_ && r->updateTexture(t.id_, t.pageX_, t.pageY_, img.width, img.height, img.rgba.data())) return;
     t.shared_ = false;
     t.ownsId_ = true;
     t.u0_ = t.v0_ = 0;
     t.u1_ = t.v1_ = 1;
     t.id_ = r->createTexture(img.width, img.height, img.rgba.data());
-}
-
-bool TextureCache::pack(Texture& t, const Image& img) {
-    // Small pictures share pages, so that consecutive sprites batch into one draw.
-    if (img.width > kAtlasMaxSide || img.height > kAtlasMaxSide) return false;
-    Renderer* r = cacheRenderer();
-    auto place = packer_.insert(img.width, img.height);
-    if (!place) return false;
-    const AtlasPacker::Options& o = packer_.options();
-    while (static_cast<int>(pages_.size()) <= place->page) {
-        TextureId page = r->createTexture(o.pageWidth, o.pageHeight, nullptr);
-        if (!page) return false;
-        pages_.push_back(page);
-    }
-    const TextureId page = pages_[static_cast<size_t>(place->page)];
-    if (!r->updateTexture(page, place->x, place->y, img.width, img.height, img.rgba.data())) return false;
-    const float pw = static_cast<float>(o.pageWidth), ph = static_cast<float>(o.pageHeight);
-    t.id_ = page;
-    t.shared_ = true;
-    t.ownsId_ = false;  // the page belongs to the cache
-    t.u0_ = place->x / pw;
-    t.v0_ = place->y / ph;
-    t.u1_ = (place->x + img.width) / pw;
-    t.v1_ = (place->y + img.height) / ph;
-    return true;
 }
 
 void TextureCache::removeUnused() {

@@ -13,19 +13,18 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <cctype>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/assets.h"
+#include "engine/file_store.h"
 #include "engine/image.h"
 #include "engine/skeleton.h"
 #include "sha256.h"
@@ -50,14 +49,9 @@ bool endsWithPng(const std::string& name) {
     return ext == ".png";
 }
 
-std::optional<std::string> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ss.str();
-}
+// A whole file of the stage or the cache, through the engine's store (which refuses what is
+// not a regular file); pictures and manifests are far below the bound.
+std::optional<std::string> readFile(const std::string& path) { return eng::fileStore().read(path, size_t(1) << 30); }
 
 // Lossless WebP of straight RGBA at the encoder's strongest preset (level 9: method 6,
 // quality 100). `exact` keeps the RGB of fully transparent pixels; without it the encoder

@@ -149,8 +149,10 @@ private:
     // Gives a picture of `t`'s size its place: a spot in an atlas page (small pictures)
     // or a texture of its own, made when its pixels come (finish).
     void place(Texture& t);
-    // Puts a decoded picture into an atlas page; false when it does not fit any page.
-    bool pack(Texture& t, const Image& img);
+    // Puts a decoded picture of `t`'s size into its place: its atlas spot, else (no spot,
+    // or the page refused it) a texture of its own.
+    void fill(Texture& t, const Image& img);
+    // place() then fill(): a picture read at once.
     void upload(Texture& t, const Image& img);
     std::unordered_map<std::string, RefPtr<Texture>> byName_;
     std::vector<std::string> order_;  // load order, so a reload packs the pages the same way
