@@ -461,21 +461,37 @@ std::shared_ptr<const Image> loadAsset(const std::string& name) {
     return shared;
 }
 
+namespace {
+
+// The size in the first bytes of the PNG or WebP file at `path` (its format named in
+// `format`); nullopt for another format. A PNG's size is in its first 24 bytes; a WebP's in
+// its first 30 (RIFF header, then the VP8X, VP8L or VP8 chunk's header).
+std::optional<std::pair<int, int>> sizeInHeader(const std::string& path, const char** format) {
+    const std::string head = fileStore().read(path, 32).value_or("");
+    *format = "PNG";
+    if (auto wh = pngSize(head.data(), head.size())) return wh;
+    *format = "WebP";
+    return webpSize(head.data(), head.size());
+}
+
+}  // namespace
+
+std::optional<std::pair<int, int>> assetHeaderSize(const std::string& name) {
+    const std::optional<std::string> path = assets::resolve(name, true);
+    if (!path) return std::nullopt;
+    const char* format = nullptr;
+    const std::optional<std::pair<int, int>> wh = sizeInHeader(*path, &format);
+    if (!wh || !sideOk(uint64_t(wh->first), uint64_t(wh->second))) return std::nullopt;
+    return wh;
+}
+
 std::optional<std::pair<int, int>> assetSize(const std::string& name) {
     auto& c = cache();
     if (const auto it = c.find(name); it != c.end()) return std::make_pair(it->second->width, it->second->height);
     const std::optional<std::string> path = assets::resolve(name);
     if (!path) return std::nullopt;
-    // A PNG's size is in its first 24 bytes; a WebP's in its first 30 (RIFF header, then
-    // the VP8X, VP8L or VP8 chunk's header).
-    const std::string head = fileStore().read(*path, 32).value_or("");
-    const char* format = "PNG";
-    std::optional<std::pair<int, int>> wh = pngSize(head.data(), head.size());
-    if (!wh) {
-        wh = webpSize(head.data(), head.size());
-        format = "WebP";
-    }
-    if (wh) {
+    const char* format = nullptr;
+    if (const std::optional<std::pair<int, int>> wh = sizeInHeader(*path, &format)) {
         // Refused as decode refuses it, so a renderer that only reads sizes agrees.
         if (!sideOk(uint64_t(wh->first), uint64_t(wh->second))) {
             ENG_LOGW("%s: %s of %d x %d refused (sides must be 1 to %d)", name.c_str(), format, wh->first, wh->second,

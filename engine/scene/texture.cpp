@@ -6,8 +6,6 @@
 #include <chrono>
 #include <unordered_set>
 
-#include "engine/assets.h"
-#include "engine/file_store.h"
 #include "engine/image.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
@@ -26,19 +24,6 @@ Renderer* cacheRenderer() { return TextureCache::instance().renderer(); }
 Renderer* drawingRenderer() {
     Renderer* r = cacheRenderer();
     return r && r->drawsPixels() ? r : nullptr;
-}
-
-// A picture's size from the first bytes of its file (PNG or WebP), without decoding it.
-// nullopt for anything else, and for sides the decoder refuses.
-std::optional<std::pair<int, int>> headerSize(const std::string& name) {
-    const std::optional<std::string> path = assets::resolve(name, true);
-    if (!path) return std::nullopt;
-    const std::string head = fileStore().read(*path, 32).value_or("");
-    std::optional<std::pair<int, int>> wh = image::pngSize(head.data(), head.size());
-    if (!wh) wh = image::webpSize(head.data(), head.size());
-    if (!wh || wh->first < 1 || wh->second < 1 || wh->first > image::kMaxSide || wh->second > image::kMaxSide)
-        return std::nullopt;
-    return wh;
 }
 
 bool allOpaque(const Image& img) {
@@ -121,7 +106,7 @@ Texture* TextureCache::get(const std::string& name) {
     t->name_ = name;
     if (drawingRenderer()) {
         std::optional<std::pair<int, int>> size;
-        if (deferred_) size = headerSize(name);
+        if (deferred_) size = image::assetHeaderSize(name);
         if (size) {
             // Sized and placed now; the pixels come in prepare() or at the first draw.
             t->width_ = size->first;

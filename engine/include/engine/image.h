@@ -77,6 +77,9 @@ std::optional<Image> loadAssetUncached(const std::string& name);
 // Size of an asset picture without keeping its pixels decoded: from a PNG's or WebP's
 // header (its first bytes only); any other file is decoded once.
 std::optional<std::pair<int, int>> assetSize(const std::string& name);
+// The size in an asset picture's header only (PNG or WebP), never decoding: nullopt, with
+// nothing logged, for a missing file, another format or sides the decoder refuses.
+std::optional<std::pair<int, int>> assetHeaderSize(const std::string& name);
 void clearCache();
 // Drops the decoded pictures nothing else holds (no texture shows them any more).
 void trimCache();
